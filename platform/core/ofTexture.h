@@ -1,0 +1,43 @@
+#pragma once
+
+// Pixel layouts a texture can hold.
+enum ofTexFormat {
+    OF_TEX_LUMINANCE,
+    OF_TEX_LUMINANCE_ALPHA,
+    OF_TEX_RGB,
+};
+
+// One GL texture. Storage is the next power of two of the image size; the
+// image sits in its top-left corner. Construction makes no GL call: the GL
+// name exists only between allocate and clear. Not copyable.
+class ofTexture {
+public:
+    ofTexture();
+    ~ofTexture();
+    ofTexture(const ofTexture&) = delete;
+    ofTexture& operator=(const ofTexture&) = delete;
+
+    // Creates the GL texture for a w x h image; releases any earlier one.
+    void allocate(int w, int h, ofTexFormat format);
+    // Deletes the GL texture, if any; no GL call when there is none.
+    void clear();
+    // Forgets the GL name without deleting it: after a lost context the name
+    // may belong to another live object in the new one.
+    void forget();
+
+    // Uploads a w x h image in this texture's format into its top-left corner.
+    void loadData(const unsigned char* data, int w, int h);
+    // One quad from (x, y) to (x + w, y + h), image row 0 at the top.
+    void draw(float x, float y, float w, float h) const;
+
+    bool bAllocated() const;
+    int getWidth() const;   // image width, 0 when not allocated
+    int getHeight() const;  // image height, 0 when not allocated
+    unsigned int getTextureId() const;  // 0 when not allocated
+
+private:
+    unsigned int texId;
+    int width, height;        // image size
+    int texWidth, texHeight;  // storage size, powers of two
+    ofTexFormat format;
+};

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "ofTexture.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+struct _freenect_context;
+struct _freenect_device;
+
+// The Kinect handle: the sensor connection, the worker thread that drives
+// libfreenect's event loop, and the Distance and Depth images.
+//
+// Threads: init, open, update, close and clear run on the GL thread. The
+// worker only copies finished raw frames into the back buffer under `lock` and
+// sets the new-frame mark; the Distance and Depth images are written only by
+// init and update, so the GL thread reads them without the lock.
+class ofxKinect {
+public:
+    static constexpr int width = 640;
+    static constexpr int height = 480;
+
+    ofxKinect();
+    ~ofxKinect();
+    ofxKinect(const ofxKinect&) = delete;
+    ofxKinect& operator=(const ofxKinect&) = delete;
+
+    // Frees what the handle holds, records the settings, creates the six
+    // zero-filled buffers and, with textures on, the depth and video textures.
+    bool init(bool infrared = false, bool setUseTexture = true, bool useRGBCamera = true);
+    // Frees the buffers and textures; the handle is no longer inited.
+    void clear();
+
+    void setUseRGBCamera(bool use);
+    void setVerbose(bool verbose);
+
+    // Opens the first Kinect and starts the worker. False, with the reason in
+    // the log, when the handle is not inited or no Kinect can be opened.
+    bool open();
+    // Stops and joins the worker, which closes the sensor; nothing without one.
+    void close();
+
+    // Converts the newest raw frame, if one arrived since the last update,
+    // into the Distance and Depth images and uploads the depth texture.
+    void update();
+
+    // The Distance image: 640 x 480 floats in cm, 0 for no reading. Null
+    // outside init..clear. The handle's own buffer, valid until clear.
+    float* getDistancePixels();
+    // The Depth image: 640 x 480 bytes, nearer is brighter. Null outside
+    // init..clear.
+    unsigned char* getDepthPixels();
+
+    ofTexture& getDepthTextureReference();
+
+    // True while the worker thread runs.
+    bool isConnected() const;
+
+    // Conversion of a raw 11-bit reading; words above 2047 count as 2047.
+    static float rawToCentimeters(uint16_t raw);
+    static unsigned char rawToDepthByte(uint16_t raw);
+
+private:
+    void threadedFunction();
+    static void depthCallback(_freenect_device* dev, void* data, uint32_t timestamp);
+
+    // settings
+    bool bInfrared = false;
+    bool bUseTexture = true;
+    bool bUseRGBCamera = true;
+    bool bVerbose = false;
+    bool bInited = false;
+
+    // buffers, owned; null outside init..clear
+    unsigned char* depthPixels = nullptr;      // Depth image
+    uint16_t* depthPixelsRaw = nullptr;        // newest raw frame, converted by update
+    uint16_t* depthPixelsBack = nullptr;       // written by the worker under lock
+    float* distancePixels = nullptr;           // Distance image
+    unsigned char* videoPixels = nullptr;
+    unsigned char* videoPixelsBack = nullptr;
+
+    ofTexture depthTex;
+    ofTexture videoTex;
+
+    _freenect_context* kinectContext = nullptr;
+    _freenect_device* kinectDevice = nullptr;
+
+    std::mutex lock;
+    std::thread worker;
+    std::atomic<bool> threadRunning{false};
+    std::atomic<bool> bNeedsUpdate{false};
+
+    // tilt and accelerometer state, written by the worker only
+    double targetTiltAngleDeg = 0.0;
+    double currentTiltAngleDeg = 0.0;
+    double accel[3] = {0.0, 0.0, 0.0};
+};
