@@ -26,21 +26,34 @@ void testApp::update() {
     if (d == nullptr) {
         return;  // not set up, or exited: nothing to count
     }
+    // The Depth image copy comes first: it only marks the mask changed, and the
+    // pass below overwrites every byte of it. Nothing reads the counters in
+    // between, so counting in the same pass as the mask changes nothing seen.
+    nearMask.setFromPixels(kinect.getDepthPixels(), 640, 480);
+    unsigned char* p = nearMask.getPixels();
+    int n = 0;
+    if (p != nullptr) {
+        const float w = nearMask.getWidth();
+        const float h = nearMask.getHeight();
+        n = static_cast<int>(h * w);
+    }
+    if (n == zones::imageWidth * zones::imageHeight) {
+        const zones::BandCounts c = zones::analyseFrame(d, p);
+        leftCount = c.left;
+        downCount = c.down;
+        upCount = c.up;
+        rightCount = c.right;
+        return;
+    }
+    // A mask of another size (not allocated by setup): the bands still count,
+    // and the mask pass never reads past the Distance image.
     leftCount = zones::countBand(d, 0);
     downCount = zones::countBand(d, 160);
     upCount = zones::countBand(d, 320);
     rightCount = zones::countBand(d, 480);
-
-    nearMask.setFromPixels(kinect.getDepthPixels(), 640, 480);
-    unsigned char* p = nearMask.getPixels();
-    if (p == nullptr) {
-        return;
+    if (p != nullptr) {
+        zones::fillNearMask(d, p, n < 640 * 480 ? n : 640 * 480);
     }
-    const float w = nearMask.getWidth();
-    const float h = nearMask.getHeight();
-    const int n = static_cast<int>(h * w);
-    // The mask is the Distance image's size; never read past it.
-    zones::fillNearMask(d, p, n < 640 * 480 ? n : 640 * 480);
 }
 
 void testApp::draw() {

@@ -22,7 +22,8 @@ public:
     // Deletes the GL texture, if any; no GL call when there is none.
     void clear();
     // Forgets the GL name without deleting it: after a lost context the name
-    // may belong to another live object in the new one.
+    // may belong to another live object in the new one. Leaves the texture
+    // not allocated, as clear does.
     void forget();
 
     // Uploads a w x h image in this texture's format into its top-left corner.

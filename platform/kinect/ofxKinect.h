@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -64,7 +65,12 @@ public:
 
 private:
     void threadedFunction();
+    // Both run on the worker, inside libfreenect's event call; the handle is
+    // the device's user data, set by open.
     static void depthCallback(_freenect_device* dev, void* data, uint32_t timestamp);
+    static void videoCallback(_freenect_device* dev, void* data, uint32_t timestamp);
+    // Shuts down a context that a failed open left behind.
+    void releaseContext();
 
     // settings
     bool bInfrared = false;
@@ -73,17 +79,21 @@ private:
     bool bVerbose = false;
     bool bInited = false;
 
-    // buffers, owned; null outside init..clear
-    unsigned char* depthPixels = nullptr;      // Depth image
-    uint16_t* depthPixelsRaw = nullptr;        // newest raw frame, converted by update
-    uint16_t* depthPixelsBack = nullptr;       // written by the worker under lock
-    float* distancePixels = nullptr;           // Distance image
-    unsigned char* videoPixels = nullptr;
-    unsigned char* videoPixelsBack = nullptr;
+    // Buffers, owned; null outside init..clear. The worker touches only the
+    // two back buffers, and only under `lock`; update swaps a back buffer with
+    // its front partner under `lock` and converts outside it.
+    std::unique_ptr<unsigned char[]> depthPixels;      // Depth image
+    std::unique_ptr<uint16_t[]> depthPixelsRaw;        // newest raw frame, converted by update
+    std::unique_ptr<uint16_t[]> depthPixelsBack;       // written by the worker under lock
+    std::unique_ptr<float[]> distancePixels;           // Distance image
+    std::unique_ptr<unsigned char[]> videoPixels;      // newest video frame
+    std::unique_ptr<unsigned char[]> videoPixelsBack;  // written by the worker under lock
 
     ofTexture depthTex;
     ofTexture videoTex;
 
+    // Set by open on the GL thread before the worker starts; the worker closes
+    // and shuts them down at its end, and close clears them after the join.
     _freenect_context* kinectContext = nullptr;
     _freenect_device* kinectDevice = nullptr;
 
@@ -91,9 +101,9 @@ private:
     std::thread worker;
     std::atomic<bool> threadRunning{false};
     std::atomic<bool> bNeedsUpdate{false};
+    std::atomic<bool> bNeedsVideoUpdate{false};
 
     // tilt and accelerometer state, written by the worker only
-    double targetTiltAngleDeg = 0.0;
     double currentTiltAngleDeg = 0.0;
     double accel[3] = {0.0, 0.0, 0.0};
 };

@@ -32,6 +32,7 @@ void ofxCvImage::allocate(int w, int h) {
         tex.allocate(w, h, texFormat);
         textureDirty = true;
     }
+    ofRegisterGLResource(this);
 }
 
 void ofxCvImage::clear() {
@@ -51,6 +52,7 @@ void ofxCvImage::clear() {
         textureDirty = true;
     }
     allocated = false;
+    ofUnregisterGLResource(this);
 }
 
 float ofxCvImage::getWidth() const { return static_cast<float>(width); }
@@ -76,4 +78,19 @@ void ofxCvImage::draw(float x, float y, float w, float h) {
         textureDirty = false;
     }
     tex.draw(x, y, w, h);
+}
+
+void ofxCvImage::reloadTexture() {
+    if (!allocated || !useTexture) {
+        return;
+    }
+    tex.forget();
+    tex.allocate(width, height, texFormat);
+    textureDirty = true;
+}
+
+void ofxCvImage::listTextures(std::vector<const ofTexture*>& out) const {
+    if (tex.bAllocated()) {
+        out.push_back(&tex);
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ofGLResources.h"
 #include "ofTexture.h"
 
 struct _IplImage;
@@ -7,7 +8,7 @@ struct _IplImage;
 // An image in OpenCV storage with a texture for drawing. Construction
 // allocates nothing; allocate creates the storage and, with textures on, the
 // texture. Not copyable: it owns C handles.
-class ofxCvImage {
+class ofxCvImage : public ofGLResource {
 public:
     ofxCvImage();
     virtual ~ofxCvImage();
@@ -35,6 +36,12 @@ public:
     // The pixels, row-major with a stride of the width. The image's own
     // storage when its rows are packed already, else a packed copy.
     virtual unsigned char* getPixels() = 0;
+
+    // A new GL context: forgets the old texture name, creates the texture
+    // here and marks the pixels for upload. Nothing when not allocated or
+    // when textures are off. Registered from allocate until clear.
+    void reloadTexture() override;
+    void listTextures(std::vector<const ofTexture*>& out) const override;
 
 protected:
     _IplImage* cvImage;

@@ -1,0 +1,166 @@
+#include "x11window.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES/gl.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace kzhost {
+
+namespace {
+
+[[noreturn]] void eglFail(const char* step) {
+    char msg[128];
+    std::snprintf(msg, sizeof msg, "EGL: %s failed (error 0x%04x)", step, static_cast<unsigned>(eglGetError()));
+    throw std::runtime_error(msg);
+}
+
+Display* dpyOf(void* p) { return static_cast<Display*>(p); }
+
+}  // namespace
+
+X11Window::X11Window(int width, int height, const char* title) : w(width), h(height) {
+    if (width < 1 || height < 1) {
+        throw std::runtime_error("window size must be at least 1 x 1");
+    }
+    Display* dpy = XOpenDisplay(nullptr);
+    if (dpy == nullptr) {
+        throw std::runtime_error("cannot open the X display (is DISPLAY set?)");
+    }
+    xDisplay = dpy;
+    try {
+        const char* clientExt = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+        if (clientExt == nullptr || std::strstr(clientExt, "EGL_KHR_platform_x11") == nullptr) {
+            throw std::runtime_error("EGL: the X11 platform (EGL_KHR_platform_x11) is not available");
+        }
+        EGLDisplay edpy = eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, dpy, nullptr);
+        if (edpy == EGL_NO_DISPLAY) {
+            eglFail("eglGetPlatformDisplay(x11)");
+        }
+        if (!eglInitialize(edpy, nullptr, nullptr)) {
+            eglFail("eglInitialize");
+        }
+        eglDisplay = edpy;
+
+        const EGLint attribs[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
+                                  EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_DEPTH_SIZE, 16,
+                                  EGL_NONE};
+        EGLConfig config = nullptr;
+        EGLint count = 0;
+        if (!eglChooseConfig(edpy, attribs, &config, 1, &count) || count < 1) {
+            eglFail("eglChooseConfig(window, OpenGL ES 1)");
+        }
+        EGLint visualId = 0;
+        eglGetConfigAttrib(edpy, config, EGL_NATIVE_VISUAL_ID, &visualId);
+        XVisualInfo templ{};
+        templ.visualid = static_cast<VisualID>(visualId);
+        int nVisuals = 0;
+        XVisualInfo* vi = XGetVisualInfo(dpy, VisualIDMask, &templ, &nVisuals);
+        if (vi == nullptr) {
+            throw std::runtime_error("X11: no visual for the EGL config");
+        }
+        const Window root = RootWindow(dpy, vi->screen);
+        XSetWindowAttributes swa{};
+        swa.colormap = XCreateColormap(dpy, root, vi->visual, AllocNone);
+        swa.event_mask = StructureNotifyMask | ExposureMask;
+        xColormap = swa.colormap;
+        xWindow = XCreateWindow(dpy, root, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                                vi->depth, InputOutput, vi->visual, CWColormap | CWEventMask, &swa);
+        XFree(vi);
+        XStoreName(dpy, xWindow, title);
+        Atom del = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+        deleteAtom = del;
+        XSetWMProtocols(dpy, xWindow, &del, 1);
+        XMapWindow(dpy, xWindow);
+
+        Window win = xWindow;
+        EGLSurface surf = eglCreatePlatformWindowSurface(edpy, config, &win, nullptr);
+        if (surf == EGL_NO_SURFACE) {
+            eglFail("eglCreatePlatformWindowSurface");
+        }
+        eglSurface = surf;
+        if (!eglBindAPI(EGL_OPENGL_ES_API)) {
+            eglFail("eglBindAPI(EGL_OPENGL_ES_API)");
+        }
+        const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
+        EGLContext ctx = eglCreateContext(edpy, config, EGL_NO_CONTEXT, contextAttribs);
+        if (ctx == EGL_NO_CONTEXT) {
+            eglFail("eglCreateContext(OpenGL ES 1)");
+        }
+        eglContext = ctx;
+        if (!eglMakeCurrent(edpy, surf, surf, ctx)) {
+            eglFail("eglMakeCurrent");
+        }
+        // The host paces frames itself.
+        eglSwapInterval(edpy, 0);
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
+X11Window::~X11Window() { release(); }
+
+void X11Window::release() {
+    if (eglDisplay != nullptr) {
+        eglMakeCurrent(eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (eglContext != nullptr) {
+            eglDestroyContext(eglDisplay, eglContext);
+        }
+        if (eglSurface != nullptr) {
+            eglDestroySurface(eglDisplay, eglSurface);
+        }
+        eglTerminate(eglDisplay);
+        eglDisplay = eglContext = eglSurface = nullptr;
+    }
+    if (xDisplay != nullptr) {
+        if (xWindow != 0) {
+            XDestroyWindow(dpyOf(xDisplay), xWindow);
+        }
+        if (xColormap != 0) {
+            XFreeColormap(dpyOf(xDisplay), xColormap);
+        }
+        XCloseDisplay(dpyOf(xDisplay));
+        xDisplay = nullptr;
+        xWindow = xColormap = 0;
+    }
+}
+
+bool X11Window::pollEvents() {
+    Display* dpy = dpyOf(xDisplay);
+    bool open = true;
+    while (XPending(dpy) > 0) {
+        XEvent ev;
+        XNextEvent(dpy, &ev);
+        if (ev.type == ConfigureNotify) {
+            w = ev.xconfigure.width;
+            h = ev.xconfigure.height;
+        } else if (ev.type == ClientMessage && static_cast<unsigned long>(ev.xclient.data.l[0]) == deleteAtom) {
+            open = false;
+        }
+    }
+    return open;
+}
+
+void X11Window::swapBuffers() { eglSwapBuffers(eglDisplay, eglSurface); }
+
+std::vector<uint8_t> X11Window::readPixels() const {
+    const size_t row = static_cast<size_t>(w) * 4;
+    std::vector<uint8_t> gl(row * static_cast<size_t>(h));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, gl.data());
+    // GL's row 0 is the bottom one.
+    std::vector<uint8_t> top(gl.size());
+    for (int y = 0; y < h; ++y) {
+        std::memcpy(&top[static_cast<size_t>(y) * row], &gl[static_cast<size_t>(h - 1 - y) * row], row);
+    }
+    return top;
+}
+
+}  // namespace kzhost

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <jni.h>
+
+#include <atomic>
+#include <string>
+
+class ofBaseApp;
+
+// The Android platform's process-wide state: everything the JNI entries and
+// the exit handler decide with, in this one place. The Java side calls one
+// entry at a time; setup, render and exit come on the GL thread. The pause
+// and the surface size may be written from another thread (the UI thread
+// pauses while the GL thread renders), so they are atomics; render reads each
+// once per frame.
+struct ofxAndroidLifecycle {
+    // What the recorded application has been through, as far as the entries
+    // know. Frames are drawn only in setUp.
+    enum class Phase { none, constructed, setUp, exited, destroyed };
+
+    ofBaseApp* app = nullptr;  // recorded by ofRunApp, cleared after deletion
+    Phase phase = Phase::none;
+    bool exitHandlerRegistered = false;
+
+    std::atomic<bool> paused{true};  // until onSurfaceCreated or onResume
+    std::atomic<int> surfaceWidth{320};
+    std::atomic<int> surfaceHeight{480};
+
+    float frameRate = 0.0f;          // exponential average, what ofGetFrameRate returns
+    float previousFrameTime = 0.0f;  // seconds, ofGetElapsedTimef of the last frame
+
+    long long elapsedOriginMs = 0;  // set by ofResetElapsedTimeCounter
+
+    JavaVM* javaVM = nullptr;  // kept by JNI_OnLoad; nothing calls back into Java
+    std::string appName;       // from setAppName; the application reads no files
+};
+
+// The one instance, built at library load.
+ofxAndroidLifecycle& ofxAndroidGetLifecycle();
+
+// One step of the frame-rate average for a frame that ended dt seconds after
+// the previous one: 0.9 * average + 0.1 * (1 / dt), in single precision with
+// the division in double; unchanged when dt is not above 0.00001 s.
+float ofxAndroidNextFrameRate(float average, float dt);

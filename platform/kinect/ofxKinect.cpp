@@ -1,0 +1,282 @@
+#include "ofxKinect.h"
+
+#include "ofLog.h"
+
+#include <libfreenect.h>
+#include <math.h>
+#include <pthread.h>
+#include <sys/time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Every text the handle logs.
+namespace msg {
+const char* const cannotOpen = "ofxKinect: Cannot open, init not called";
+const char* const initFailed = "ofxKinect: freenet_init failed";
+const char* const devicesFound = "ofxKinect: Number of Devices found: ";
+const char* const noDevice = "ofxKinect: Did not find a device";
+const char* const openFailed = "ofxKinect: Could not open device";
+const char* const inited = "ofxKinect: Inited";
+const char* const opened = "ofxKinect: Connection opened";
+const char* const closed = "ofxKinect: Connection closed";
+}  // namespace msg
+
+constexpr int pixelCount = ofxKinect::width * ofxKinect::height;
+constexpr uint16_t noReading = 2047;  // the sensor's raw word for "no reading"
+
+// How long one event call may wait for USB: it bounds how late the worker sees
+// a stop request. libfreenect's replay library ignores it and sleeps for the
+// recorded gap between frames instead.
+constexpr long eventTimeoutUs = 20000;
+// Pause after an event call that failed, e.g. every call once a replay has
+// ended: the worker keeps polling without spinning a core or flooding output.
+constexpr auto failedPassBackoff = std::chrono::milliseconds(50);
+
+struct Tables {
+    float distance[2048];       // cm; 0 for no reading
+    unsigned char depth[2048];  // nearer is brighter; 0 for no reading
+};
+
+// Built once per process, on first use. Each step is in single precision and
+// the file is compiled without contraction, so the entries are the same on
+// every build.
+const Tables& tables() {
+    static const Tables t = [] {
+        Tables x{};
+        for (int r = 0; r < noReading; ++r) {
+            const float f = static_cast<float>(r);
+            x.distance[r] = 100.0f * (0.1236f * tanf(f / 2842.5f + 1.1863f) - 0.037f);
+            x.depth[r] = static_cast<unsigned char>(255 - r / 8);
+        }
+        x.distance[noReading] = 0.0f;
+        x.depth[noReading] = 0;
+        return x;
+    }();
+    return t;
+}
+
+inline uint16_t clampRaw(uint16_t raw) { return raw > noReading ? noReading : raw; }
+
+}  // namespace
+
+ofxKinect::ofxKinect() { tables(); }
+
+ofxKinect::~ofxKinect() {
+    close();
+    clear();
+}
+
+float ofxKinect::rawToCentimeters(uint16_t raw) { return tables().distance[clampRaw(raw)]; }
+
+unsigned char ofxKinect::rawToDepthByte(uint16_t raw) { return tables().depth[clampRaw(raw)]; }
+
+bool ofxKinect::init(bool infrared, bool setUseTexture, bool useRGBCamera) {
+    clear();
+
+    bInfrared = infrared;
+    bUseTexture = setUseTexture;
+    bUseRGBCamera = useRGBCamera;
+
+    const int videoBytes = pixelCount * (bInfrared ? 1 : 3);
+    depthPixels.reset(new unsigned char[pixelCount]());
+    depthPixelsRaw.reset(new uint16_t[pixelCount]());
+    depthPixelsBack.reset(new uint16_t[pixelCount]());
+    distancePixels.reset(new float[pixelCount]());
+    videoPixels.reset(new unsigned char[videoBytes]());
+    videoPixelsBack.reset(new unsigned char[videoBytes]());
+
+    if (bUseTexture) {
+        depthTex.allocate(width, height, OF_TEX_LUMINANCE);
+        videoTex.allocate(width, height, bInfrared ? OF_TEX_LUMINANCE : OF_TEX_RGB);
+    }
+
+    bInited = true;
+    ofLog(OF_LOG_VERBOSE, msg::inited);
+    return true;
+}
+
+void ofxKinect::clear() {
+    // The worker writes into the back buffers: it must be gone before they are.
+    close();
+    releaseContext();
+
+    depthPixels.reset();
+    depthPixelsRaw.reset();
+    depthPixelsBack.reset();
+    distancePixels.reset();
+    videoPixels.reset();
+    videoPixelsBack.reset();
+
+    depthTex.clear();
+    videoTex.clear();
+    bNeedsUpdate = false;
+    bNeedsVideoUpdate = false;
+    bInited = false;
+}
+
+void ofxKinect::releaseContext() {
+    if (kinectContext != nullptr) {
+        freenect_shutdown(kinectContext);
+        kinectContext = nullptr;
+    }
+}
+
+void ofxKinect::setUseRGBCamera(bool use) { bUseRGBCamera = use; }
+
+void ofxKinect::setVerbose(bool verbose) { bVerbose = verbose; }
+
+bool ofxKinect::open() {
+    if (!bInited) {
+        ofLog(OF_LOG_WARNING, msg::cannotOpen);
+        return false;
+    }
+    // A second open ends the first connection, and the context of an earlier
+    // failed open, rather than leaking them.
+    close();
+    releaseContext();
+
+    if (freenect_init(&kinectContext, nullptr) < 0) {
+        kinectContext = nullptr;
+        ofLog(OF_LOG_ERROR, msg::initFailed);
+        return false;
+    }
+
+    const int count = freenect_num_devices(kinectContext);
+    ofLog(OF_LOG_VERBOSE, msg::devicesFound + std::to_string(count));
+    if (count < 1) {
+        ofLog(OF_LOG_ERROR, msg::noDevice);
+        return false;
+    }
+
+    if (freenect_open_device(kinectContext, &kinectDevice, 0) < 0) {
+        kinectDevice = nullptr;
+        ofLog(OF_LOG_ERROR, msg::openFailed);
+        return false;
+    }
+    // Frames go to the handle that opened the device.
+    freenect_set_user(kinectDevice, this);
+
+    threadRunning = true;
+    worker = std::thread(&ofxKinect::threadedFunction, this);
+    pthread_setname_np(worker.native_handle(), "ofxKinect");
+    return true;
+}
+
+void ofxKinect::close() {
+    threadRunning = false;
+    if (worker.joinable()) {
+        worker.join();
+        // The worker closed the device and shut the context down.
+        kinectDevice = nullptr;
+        kinectContext = nullptr;
+    }
+}
+
+bool ofxKinect::isConnected() const { return threadRunning; }
+
+void ofxKinect::threadedFunction() {
+    freenect_device* dev = kinectDevice;
+    freenect_context* ctx = kinectContext;
+
+    freenect_set_led(dev, LED_GREEN);
+    freenect_set_depth_mode(dev, freenect_find_depth_mode(FREENECT_RESOLUTION_MEDIUM, FREENECT_DEPTH_11BIT));
+    freenect_set_depth_callback(dev, &ofxKinect::depthCallback);
+    if (bUseRGBCamera) {
+        const freenect_video_format format = bInfrared ? FREENECT_VIDEO_IR_8BIT : FREENECT_VIDEO_RGB;
+        freenect_set_video_mode(dev, freenect_find_video_mode(FREENECT_RESOLUTION_MEDIUM, format));
+        freenect_set_video_callback(dev, &ofxKinect::videoCallback);
+    }
+    ofLog(OF_LOG_VERBOSE, msg::opened);
+    freenect_start_depth(dev);
+    if (bUseRGBCamera) {
+        freenect_start_video(dev);
+    }
+
+    while (threadRunning) {
+        freenect_update_tilt_state(dev);
+        freenect_raw_tilt_state* state = freenect_get_tilt_state(dev);
+        currentTiltAngleDeg = freenect_get_tilt_degs(state);
+        freenect_get_mks_accel(state, &accel[0], &accel[1], &accel[2]);
+
+        timeval timeout{0, eventTimeoutUs};
+        if (freenect_process_events_timeout(ctx, &timeout) < 0) {
+            std::this_thread::sleep_for(failedPassBackoff);
+        }
+    }
+
+    freenect_set_tilt_degs(dev, 0);
+    freenect_update_tilt_state(dev);
+    freenect_stop_depth(dev);
+    if (bUseRGBCamera) {
+        freenect_stop_video(dev);
+    }
+    freenect_set_led(dev, LED_YELLOW);
+    freenect_close_device(dev);
+    freenect_shutdown(ctx);
+    ofLog(OF_LOG_VERBOSE, msg::closed);
+}
+
+void ofxKinect::depthCallback(freenect_device* dev, void* data, uint32_t) {
+    auto* self = static_cast<ofxKinect*>(freenect_get_user(dev));
+    std::lock_guard<std::mutex> guard(self->lock);
+    // The frame need not be aligned for uint16_t (the replay library hands
+    // out odd addresses): copy bytes.
+    std::memcpy(self->depthPixelsBack.get(), data, sizeof(uint16_t) * pixelCount);
+    self->bNeedsUpdate = true;
+}
+
+void ofxKinect::videoCallback(freenect_device* dev, void* data, uint32_t) {
+    auto* self = static_cast<ofxKinect*>(freenect_get_user(dev));
+    std::lock_guard<std::mutex> guard(self->lock);
+    // Infrared frames are 640 x 488; the first 480 rows are kept.
+    std::memcpy(self->videoPixelsBack.get(), data, static_cast<size_t>(pixelCount) * (self->bInfrared ? 1 : 3));
+    self->bNeedsVideoUpdate = true;
+}
+
+void ofxKinect::update() {
+    if (!bInited) {
+        return;
+    }
+    if (bNeedsUpdate) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            // The worker overwrites the whole back buffer with each frame, so
+            // the older frame it now holds is never seen again.
+            std::swap(depthPixelsRaw, depthPixelsBack);
+            bNeedsUpdate = false;
+        }
+        const Tables& t = tables();
+        const uint16_t* raw = depthPixelsRaw.get();
+        float* distance = distancePixels.get();
+        unsigned char* depth = depthPixels.get();
+        for (int i = 0; i < pixelCount; ++i) {
+            const uint16_t r = clampRaw(raw[i]);
+            distance[i] = t.distance[r];
+            depth[i] = t.depth[r];
+        }
+        if (bUseTexture) {
+            depthTex.loadData(depth, width, height);
+        }
+    }
+    if (bNeedsVideoUpdate) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            std::swap(videoPixels, videoPixelsBack);
+            bNeedsVideoUpdate = false;
+        }
+        if (bUseTexture) {
+            videoTex.loadData(videoPixels.get(), width, height);
+        }
+    }
+}
+
+float* ofxKinect::getDistancePixels() { return distancePixels.get(); }
+
+unsigned char* ofxKinect::getDepthPixels() { return depthPixels.get(); }
+
+ofTexture& ofxKinect::getDepthTextureReference() { return depthTex; }

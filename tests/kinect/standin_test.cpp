@@ -1,0 +1,387 @@
+// ofxKinect over the stand-in libfreenect (tests/fakes/freenect), selected at
+// load time: the open failures, the worker's calls into the library, and the
+// fault modes. Run with LD_LIBRARY_PATH at the stand-in's folder.
+#include "kinect_test_util.h"
+#include "kz_test_log.h"
+#include "ofLog.h"
+#include "ofxKinect.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace kinecttest;
+
+namespace {
+
+const std::set<std::string> pollingCalls = {
+    "freenect_update_tilt_state", "freenect_get_tilt_state", "freenect_get_tilt_degs", "freenect_get_mks_accel",
+    "freenect_process_events_timeout"};
+
+class StandIn : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(isStandIn()) << "libfreenect here is " << libraryOf("freenect_init")
+                                 << "; run with LD_LIBRARY_PATH at the stand-in";
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        logPath = std::string("/tmp/kz-freenect-calls-") + std::to_string(getpid()) + "-" + info->name();
+        std::remove(logPath.c_str());
+        setenv("KZ_FAKE_FREENECT_LOG", logPath.c_str(), 1);
+        unsetenv("KZ_FAKE_FREENECT_FRAMES");
+        baselineThreads = threadCount();
+        ofSetLogLevel(OF_LOG_WARNING);
+    }
+    void TearDown() override {
+        ofSetLogLevel(OF_LOG_WARNING);
+        unsetenv("KZ_FAKE_FREENECT");
+        unsetenv("KZ_FAKE_FREENECT_LOG");
+        unsetenv("KZ_FAKE_FREENECT_FRAMES");
+        std::remove(logPath.c_str());
+    }
+
+    static void mode(const char* m) { setenv("KZ_FAKE_FREENECT", m, 1); }
+
+    std::vector<std::string> calls() const {
+        std::vector<std::string> lines;
+        std::ifstream in(logPath);
+        std::string line;
+        while (std::getline(in, line)) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    int callCount(const std::string& call) const {
+        const std::vector<std::string> c = calls();
+        return static_cast<int>(std::count(c.begin(), c.end(), call));
+    }
+    void forgetCalls() const { std::remove(logPath.c_str()); }
+
+    std::string logPath;
+    int baselineThreads = 0;
+};
+
+// The raw word that each pixel of the stand-in's frame k holds.
+uint16_t standInWord(int k, int i) { return static_cast<uint16_t>((k + i) % 4096); }
+
+// Which stand-in frame the Distance image shows, or -1 for none. The first
+// 4096 pixels are one cycle of the pattern, and raw 0 occurs once in it.
+int shownFrame(ofxKinect& k) {
+    const float* d = k.getDistancePixels();
+    const float zeroRaw = ofxKinect::rawToCentimeters(0);
+    for (int i = 0; i < 4096; ++i) {
+        if (d[i] == zeroRaw) {
+            return (4096 - i) % 4096;
+        }
+    }
+    return -1;
+}
+
+// Every pixel of both images is frame f, converted through the tables.
+::testing::AssertionResult showsFrame(ofxKinect& k, int f) {
+    const float* d = k.getDistancePixels();
+    const unsigned char* b = k.getDepthPixels();
+    for (int i = 0; i < pixelCount; ++i) {
+        const uint16_t w = standInWord(f, i);
+        if (d[i] != ofxKinect::rawToCentimeters(w) || b[i] != ofxKinect::rawToDepthByte(w)) {
+            return ::testing::AssertionFailure() << "pixel " << i << " of frame " << f << " (raw " << w << "): got "
+                                                 << d[i] << " cm, byte " << int(b[i]);
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(StandIn, ConstructionAcquiresNothing) {
+    mode("stream");
+    {
+        ofxKinect k;
+        EXPECT_EQ(threadCount(), baselineThreads);
+        EXPECT_EQ(k.getDistancePixels(), nullptr);
+        EXPECT_EQ(k.getDepthPixels(), nullptr);
+        EXPECT_FALSE(k.getDepthTextureReference().bAllocated());
+        EXPECT_FALSE(k.isConnected());
+        k.update();
+        EXPECT_EQ(k.getDistancePixels(), nullptr);
+        // exit's close and clear on a handle that was never set up
+        k.close();
+        k.clear();
+        EXPECT_EQ(k.getDistancePixels(), nullptr);
+        EXPECT_EQ(threadCount(), baselineThreads);
+    }
+    EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(StandIn, OpenWithoutInitIsRefused) {
+    mode("stream");
+    ofxKinect k;
+    kztest::StderrCapture capture;
+    capture.start();
+    EXPECT_FALSE(k.open());
+    const std::string text = capture.stop();
+    EXPECT_EQ(kztest::countOfLines(text, 'W', "ofxKinect: Cannot open, init not called"), 1) << text;
+    EXPECT_TRUE(calls().empty());
+    EXPECT_EQ(threadCount(), baselineThreads);
+}
+
+TEST_F(StandIn, EveryFailedOpenRunsOnWithoutSensor) {
+    const struct {
+        const char* mode;
+        const char* message;
+        const char* countLine;  // verbose device count, when the count is reached
+        bool contextMade;
+    } cases[] = {
+        {"init-fail", "ofxKinect: freenet_init failed", nullptr, false},
+        {"no-device", "ofxKinect: Did not find a device", "ofxKinect: Number of Devices found: 0", true},
+        {"open-fail", "ofxKinect: Could not open device", "ofxKinect: Number of Devices found: 1", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        forgetCalls();
+        mode(c.mode);
+        ofSetLogLevel(OF_LOG_VERBOSE);
+        ofxKinect k;
+        kztest::StderrCapture capture;
+        capture.start();
+        k.init(false, true, true);
+        k.setUseRGBCamera(false);
+        k.setVerbose(false);
+        const bool opened = k.open();
+        const std::string text = capture.stop();
+        ofSetLogLevel(OF_LOG_WARNING);
+
+        EXPECT_FALSE(opened);
+        std::vector<std::string> expected = {"V ofxKinect: Inited"};
+        if (c.countLine != nullptr) {
+            expected.push_back(std::string("V ") + c.countLine);
+        }
+        expected.push_back(std::string("E ") + c.message);
+        std::vector<std::string> got;
+        for (const kztest::LogLine& l : kztest::logLines(text)) {
+            got.push_back(std::string(1, l.priority) + " " + l.message);
+        }
+        EXPECT_EQ(got, expected) << text;
+
+        EXPECT_FALSE(k.isConnected());
+        EXPECT_EQ(threadCount(), baselineThreads);
+        k.update();
+        k.update();
+        ASSERT_NE(k.getDistancePixels(), nullptr);
+        EXPECT_TRUE(allZero(k.getDistancePixels()));
+        EXPECT_TRUE(allZero(k.getDepthPixels()));
+
+        // The LED is never touched; the context waits for clear.
+        for (const std::string& call : calls()) {
+            EXPECT_EQ(call.find("freenect_set_led"), std::string::npos);
+        }
+        EXPECT_EQ(callCount("freenect_shutdown"), 0);
+        k.clear();
+        EXPECT_EQ(callCount("freenect_shutdown"), c.contextMade ? 1 : 0);
+        EXPECT_EQ(k.getDistancePixels(), nullptr);
+        EXPECT_EQ(k.getDepthPixels(), nullptr);
+        k.close();
+        k.clear();
+        EXPECT_EQ(callCount("freenect_shutdown"), c.contextMade ? 1 : 0);
+    }
+}
+
+TEST_F(StandIn, SecondOpenShutsDownTheFailedFirstContext) {
+    mode("open-fail");
+    ofxKinect k;
+    k.init(false, true, false);
+    EXPECT_FALSE(k.open());
+    EXPECT_FALSE(k.open());
+    EXPECT_EQ(callCount("freenect_init"), 2);
+    EXPECT_EQ(callCount("freenect_shutdown"), 1);
+    k.clear();
+    EXPECT_EQ(callCount("freenect_shutdown"), 2);
+}
+
+TEST_F(StandIn, StreamingDeliversFramesAndEndsInOrder) {
+    mode("stream");
+    ofSetLogLevel(OF_LOG_VERBOSE);
+    ofxKinect k;
+    k.init(false, true, true);
+    k.setUseRGBCamera(false);
+    kztest::StderrCapture capture;
+    capture.start();
+    ASSERT_TRUE(k.open());
+    EXPECT_TRUE(k.isConnected());
+    EXPECT_EQ(workerCount(), 1);
+
+    ASSERT_TRUE(updateUntil(k, [&] { return shownFrame(k) >= 0; }));
+    const int first = shownFrame(k);
+    EXPECT_TRUE(showsFrame(k, first));
+    ASSERT_TRUE(updateUntil(k, [&] { return shownFrame(k) > first; }));
+    EXPECT_TRUE(showsFrame(k, shownFrame(k)));
+
+    const double closing = secondsFor([&] { k.close(); });
+    const std::string text = capture.stop();
+    EXPECT_LT(closing, 1.0);
+    EXPECT_FALSE(k.isConnected());
+    EXPECT_EQ(workerCount(), 0);
+    EXPECT_EQ(threadCount(), baselineThreads);
+
+    // No frame after close (one that came before it may still be converted).
+    k.update();
+    const int last = shownFrame(k);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    k.update();
+    EXPECT_EQ(shownFrame(k), last);
+
+    // The worker logs on its own thread.
+    long openedTid = 0, closedTid = 0;
+    for (const kztest::LogLine& l : kztest::logLines(text)) {
+        if (l.priority == 'V' && l.message == "ofxKinect: Connection opened") openedTid = l.tid;
+        if (l.priority == 'V' && l.message == "ofxKinect: Connection closed") closedTid = l.tid;
+    }
+    EXPECT_NE(openedTid, 0) << text;
+    EXPECT_NE(openedTid, static_cast<long>(getpid()));
+    EXPECT_EQ(closedTid, openedTid);
+
+    // open, then the worker: LED green, 11-bit depth, callback, depth stream;
+    // only polling until close; then the end sequence.
+    const std::vector<std::string> c = calls();
+    const std::vector<std::string> start = {
+        "freenect_init",           "freenect_num_devices -> 1",   "freenect_open_device 0",
+        "freenect_set_user",       "freenect_set_led 1",          "freenect_find_depth_mode 1 0",
+        "freenect_set_depth_mode 1 0", "freenect_set_depth_callback", "freenect_start_depth"};
+    const std::vector<std::string> end = {"freenect_set_tilt_degs 0", "freenect_update_tilt_state",
+                                          "freenect_stop_depth",      "freenect_set_led 3",
+                                          "freenect_close_device",    "freenect_shutdown"};
+    ASSERT_GT(c.size(), start.size() + end.size());
+    EXPECT_EQ(std::vector<std::string>(c.begin(), c.begin() + start.size()), start);
+    const auto lastPoll = std::find(c.rbegin(), c.rend(), "freenect_process_events_timeout").base();
+    EXPECT_EQ(std::vector<std::string>(lastPoll, c.end()), end);
+    for (auto it = c.begin() + start.size(); it < lastPoll; ++it) {
+        EXPECT_EQ(pollingCalls.count(*it), 1u) << *it;
+    }
+
+    forgetCalls();
+    k.clear();
+    EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(StandIn, RgbCameraOnRunsAVideoStream) {
+    const struct {
+        bool infrared;
+        const char* videoMode;
+    } cases[] = {{false, "freenect_set_video_mode 1 0"}, {true, "freenect_set_video_mode 1 2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.videoMode);
+        forgetCalls();
+        mode("stream");
+        ofxKinect k;
+        k.init(c.infrared, true, true);
+        ASSERT_TRUE(k.open());
+        ASSERT_TRUE(updateUntil(k, [&] { return shownFrame(k) >= 0; }));
+        k.close();
+        const std::vector<std::string> calls_ = calls();
+        auto at = [&](const std::string& s) { return std::find(calls_.begin(), calls_.end(), s) - calls_.begin(); };
+        const auto n = static_cast<long>(calls_.size());
+        EXPECT_LT(at(c.videoMode), n);
+        EXPECT_LT(at("freenect_set_video_callback"), at("freenect_start_video"));
+        EXPECT_LT(at("freenect_start_depth"), at("freenect_start_video"));
+        EXPECT_LT(at("freenect_stop_depth"), at("freenect_stop_video"));
+        EXPECT_LT(at("freenect_stop_video"), at("freenect_set_led 3"));
+    }
+}
+
+TEST_F(StandIn, FaultsKeepTheLastFrameAndCloseQuickly) {
+    // fail-mid-stream: three frames, then every event call fails at once.
+    {
+        mode("fail-mid-stream");
+        setenv("KZ_FAKE_FREENECT_FRAMES", "3", 1);
+        ofxKinect k;
+        k.init(false, true, false);
+        ASSERT_TRUE(k.open());
+        ASSERT_TRUE(updateUntil(k, [&] { return shownFrame(k) == 2; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // The worker keeps polling, backing off between failed passes.
+        const double cpu0 = processCpuSeconds();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        const double cpu = processCpuSeconds() - cpu0;
+        EXPECT_LT(cpu, 0.15) << "the worker spins after the event loop fails";
+        k.update();
+        EXPECT_TRUE(showsFrame(k, 2));
+        EXPECT_TRUE(k.isConnected());
+        EXPECT_LT(secondsFor([&] { k.close(); }), 1.0);
+        EXPECT_EQ(workerCount(), 0);
+    }
+    // stall: one frame, then event calls return only at their timeout.
+    {
+        mode("stall");
+        setenv("KZ_FAKE_FREENECT_FRAMES", "1", 1);
+        ofxKinect k;
+        k.init(false, true, false);
+        ASSERT_TRUE(k.open());
+        ASSERT_TRUE(updateUntil(k, [&] { return shownFrame(k) == 0; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        k.update();
+        EXPECT_TRUE(showsFrame(k, 0));
+        EXPECT_LT(secondsFor([&] { k.close(); }), 1.0);
+        EXPECT_EQ(workerCount(), 0);
+    }
+    // fast: frames come far faster than updates; each update shows the newest.
+    {
+        mode("fast");
+        ofxKinect k;
+        k.init(false, true, false);
+        ASSERT_TRUE(k.open());
+        ASSERT_TRUE(updateUntil(k, [&] { return shownFrame(k) >= 0; }));
+        const int before = shownFrame(k);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        k.update();
+        const int after = shownFrame(k);
+        EXPECT_GT((after - before + 4096) % 4096, 5);
+        EXPECT_TRUE(showsFrame(k, after));
+        EXPECT_LT(secondsFor([&] { k.close(); }), 1.0);
+        EXPECT_EQ(workerCount(), 0);
+    }
+}
+
+TEST_F(StandIn, InitWhileStreamingStopsTheWorkerFirst) {
+    mode("stream");
+    ofxKinect k;
+    k.init(false, true, false);
+    ASSERT_TRUE(k.open());
+    ASSERT_TRUE(updateUntil(k, [&] { return shownFrame(k) >= 0; }));
+    k.init(false, true, false);
+    EXPECT_FALSE(k.isConnected());
+    EXPECT_EQ(workerCount(), 0);
+    EXPECT_TRUE(allZero(k.getDistancePixels()));
+    EXPECT_EQ(callCount("freenect_close_device"), 1);
+    EXPECT_EQ(callCount("freenect_shutdown"), 1);
+    // and the handle opens again
+    ASSERT_TRUE(k.open());
+    ASSERT_TRUE(updateUntil(k, [&] { return shownFrame(k) >= 0; }));
+    k.close();
+    EXPECT_EQ(callCount("freenect_shutdown"), 2);
+}
+
+TEST_F(StandIn, FramesReachTheHandleThatOpenedTheDevice) {
+    mode("stream");
+    ofxKinect other;
+    {
+        ofxKinect opener;
+        ofxKinect later;  // constructed last, never opened
+        opener.init(false, true, false);
+        later.init(false, true, false);
+        other.init(false, true, false);
+        ASSERT_TRUE(opener.open());
+        ASSERT_TRUE(updateUntil(opener, [&] { return shownFrame(opener) >= 0; }));
+        later.update();
+        other.update();
+        EXPECT_TRUE(allZero(later.getDistancePixels()));
+        EXPECT_TRUE(allZero(other.getDistancePixels()));
+        // destroyed while streaming: the destructor stops the worker
+    }
+    EXPECT_EQ(workerCount(), 0);
+    EXPECT_EQ(callCount("freenect_shutdown"), 1);
+}
+
+}  // namespace
