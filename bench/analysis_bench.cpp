@@ -12,8 +12,10 @@
 
 #include <opencv2/core.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -135,10 +137,14 @@ void runFloor(benchmark::State& state, Scene s) {
     }
 }
 
+// So that the allocation count is the worst repetition's.
+double largest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
+
 const bool registered = [] {
     for (Scene s : kScenes) {
         const std::string scene = bench::sceneName(s);
-        benchmark::RegisterBenchmark(("analysis/fast/" + scene).c_str(), runUpdate, s, &fastUpdate);
+        benchmark::RegisterBenchmark(("analysis/fast/" + scene).c_str(), runUpdate, s, &fastUpdate)
+            ->ComputeStatistics("max", largest);
         benchmark::RegisterBenchmark(("analysis/opencv/" + scene).c_str(), runUpdate, s, &opencvUpdate);
         benchmark::RegisterBenchmark(("analysis/floor/" + scene).c_str(), runFloor, s);
         benchmark::RegisterBenchmark(("analysis/straightforward/" + scene).c_str(), runUpdate, s,

@@ -24,31 +24,47 @@ Targets& targets() {
     return t;
 }
 
+// Per benchmark: the runs of each repetition, and the median and max over
+// repetitions where the library computed them (it may report only those).
 struct Figures {
-    std::map<std::string, std::vector<double>> time;  // ns per iteration, one per repetition
+    std::map<std::string, std::vector<double>> time;  // ns per iteration
     std::map<std::string, std::map<std::string, std::vector<double>>> counters;
+    std::map<std::string, double> medianTime;
+    std::map<std::string, std::map<std::string, double>> medianCounters;
+    std::map<std::string, std::map<std::string, double>> maxCounters;
     std::map<std::string, std::string> errors;
 };
 
-// Keeps every per-repetition result while the console shows them as usual.
+double toNs(const benchmark::BenchmarkReporter::Run& run) {
+    return run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+}
+
+// Keeps every result while the console shows them as usual.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     explicit CollectingReporter(Figures& f) : figures(f) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) {
-                continue;
-            }
             const std::string& name = run.run_name.function_name;
             if (run.error_occurred) {
                 figures.errors[name] = run.error_message;
                 continue;
             }
-            const double ns = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            figures.time[name].push_back(ns);
-            for (const auto& c : run.counters) {
-                figures.counters[name][c.first].push_back(c.second.value);
+            if (run.run_type == Run::RT_Iteration) {
+                figures.time[name].push_back(toNs(run));
+                for (const auto& c : run.counters) {
+                    figures.counters[name][c.first].push_back(c.second.value);
+                }
+            } else if (run.aggregate_name == "median") {
+                figures.medianTime[name] = toNs(run);
+                for (const auto& c : run.counters) {
+                    figures.medianCounters[name][c.first] = c.second.value;
+                }
+            } else if (run.aggregate_name == "max") {
+                for (const auto& c : run.counters) {
+                    figures.maxCounters[name][c.first] = c.second.value;
+                }
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -72,20 +88,50 @@ bool lookUp(const Figures& f, const Figure& fig, double& value, std::string& why
         return false;
     }
     if (fig.counter.empty()) {
+        const auto m = f.medianTime.find(fig.benchmark);
         const auto t = f.time.find(fig.benchmark);
-        if (t == f.time.end()) {
+        if (m != f.medianTime.end()) {
+            value = m->second;
+        } else if (t != f.time.end()) {
+            value = median(t->second);
+        } else {
             why = "not run";
             return false;
         }
-        value = median(t->second);
         return true;
     }
-    const auto b = f.counters.find(fig.benchmark);
-    if (b == f.counters.end() || b->second.count(fig.counter) == 0) {
+    const auto m = f.medianCounters.find(fig.benchmark);
+    const auto c = f.counters.find(fig.benchmark);
+    if (m != f.medianCounters.end() && m->second.count(fig.counter) != 0) {
+        value = m->second.at(fig.counter);
+    } else if (c != f.counters.end() && c->second.count(fig.counter) != 0) {
+        value = median(c->second.at(fig.counter));
+    } else {
         why = "not run";
         return false;
     }
-    value = median(b->second.at(fig.counter));
+    return true;
+}
+
+// The largest value of a counter over the repetitions.
+bool largest(const Figures& f, const std::string& benchmark, const std::string& counter, double& value,
+             std::string& why) {
+    const auto err = f.errors.find(benchmark);
+    if (err != f.errors.end()) {
+        why = err->second;
+        return false;
+    }
+    const auto m = f.maxCounters.find(benchmark);
+    const auto c = f.counters.find(benchmark);
+    if (m != f.maxCounters.end() && m->second.count(counter) != 0) {
+        value = m->second.at(counter);
+    } else if (c != f.counters.end() && c->second.count(counter) != 0) {
+        const auto& v = c->second.at(counter);
+        value = *std::max_element(v.begin(), v.end());
+    } else {
+        why = "not run";
+        return false;
+    }
     return true;
 }
 
@@ -114,16 +160,14 @@ void printTable(const Figures& f) {
         ++unmeasured;
     }
     for (const Allocations& a : targets().allocations) {
-        const auto err = f.errors.find(a.benchmark);
-        const auto b = f.counters.find(a.benchmark);
-        if (err != f.errors.end() || b == f.counters.end() || b->second.count("allocs_per_frame") == 0) {
+        double worst = 0;
+        std::string why;
+        if (!largest(f, a.benchmark, "allocs_per_frame", worst, why)) {
             std::printf("%-3s %-58s %10s %10.0f  not measured: %s\n", a.id.c_str(), a.what.c_str(), "-", a.target,
-                        err != f.errors.end() ? err->second.c_str() : "not run");
+                        why.c_str());
             ++unmeasured;
             continue;
         }
-        const auto& v = b->second.at("allocs_per_frame");
-        const double worst = *std::max_element(v.begin(), v.end());
         const bool met = worst <= a.target;
         missed += met ? 0 : 1;
         std::printf("%-3s %-58s %10.2f %10.0f  %s\n", a.id.c_str(), a.what.c_str(), worst, a.target,

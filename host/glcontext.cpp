@@ -14,10 +14,11 @@ namespace hostgl {
 
 namespace {
 
-// eglTerminate acts on the display of the whole process, so it waits for the
-// last context.
+// One display for the whole process, initialised at first use and never
+// terminated: terminating unloads Mesa's driver, whose own allocations would
+// then outlive their module, and a later context would load it all again.
 std::mutex displayLock;
-int displayUsers = 0;
+bool displayInitialised = false;
 
 [[noreturn]] void eglFail(const char* step) {
     char msg[128];
@@ -35,18 +36,13 @@ EGLDisplay acquireDisplay() {
     if (dpy == EGL_NO_DISPLAY) {
         eglFail("eglGetPlatformDisplay(surfaceless)");
     }
-    if (displayUsers == 0 && !eglInitialize(dpy, nullptr, nullptr)) {
-        eglFail("eglInitialize");
+    if (!displayInitialised) {
+        if (!eglInitialize(dpy, nullptr, nullptr)) {
+            eglFail("eglInitialize");
+        }
+        displayInitialised = true;
     }
-    ++displayUsers;
     return dpy;
-}
-
-void releaseDisplay(EGLDisplay dpy) {
-    std::lock_guard<std::mutex> hold(displayLock);
-    if (--displayUsers == 0) {
-        eglTerminate(dpy);
-    }
 }
 
 // The first config with exactly 8 bits per channel: a deeper one would change
@@ -104,7 +100,6 @@ GlContext::GlContext(int width, int height) : surfaceWidth(width), surfaceHeight
         if (surface != EGL_NO_SURFACE) {
             eglDestroySurface(dpy, surface);
         }
-        releaseDisplay(dpy);
         throw;
     }
 }
@@ -115,7 +110,6 @@ GlContext::~GlContext() {
     }
     eglDestroyContext(display, context);
     eglDestroySurface(display, surface);
-    releaseDisplay(display);
 }
 
 void GlContext::makeCurrent() {

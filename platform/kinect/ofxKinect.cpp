@@ -7,10 +7,10 @@
 #include <pthread.h>
 #include <sys/time.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 

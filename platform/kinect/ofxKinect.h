@@ -31,7 +31,9 @@ public:
     // Frees what the handle holds, records the settings, creates the six
     // zero-filled buffers and, with textures on, the depth and video textures.
     bool init(bool infrared = false, bool setUseTexture = true, bool useRGBCamera = true);
-    // Frees the buffers and textures; the handle is no longer inited.
+    // Frees the buffers and textures; the handle is no longer inited. Stops a
+    // worker that still runs first (it writes into the buffers), and shuts
+    // down the context that a failed open left behind.
     void clear();
 
     void setUseRGBCamera(bool use);

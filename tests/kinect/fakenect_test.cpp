@@ -2,6 +2,7 @@
 // stands in for libfreenect at load time. The ctest entry sets
 // LD_LIBRARY_PATH to fakenect's folder, FAKENECT_PATH to the recording, and
 // KZ_RECORDING_FRAMES to its frame count; the recording is the "bands" scene.
+// Textures stay off: there is no GL context here (gl_test.cpp has one).
 #include "kinect_test_util.h"
 #include "kz_test_log.h"
 #include "ofxKinect.h"
@@ -35,10 +36,10 @@ TEST(Fakenect, ReplayReachesTheImagesAndItsEndNeitherHangsNorSpins) {
     ASSERT_NE(framesText, nullptr);
     const int frames = std::atoi(framesText);
     ASSERT_GT(frames, 1);
-    const int baseline = threadCount();
+    const int baseline = baselineThreadCount();
 
     ofxKinect k;
-    k.init(false, true, true);
+    k.init(false, false, true);
     k.setUseRGBCamera(false);
     ASSERT_TRUE(k.open());
     EXPECT_EQ(workerCount(), 1);

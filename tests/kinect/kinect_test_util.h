@@ -39,6 +39,15 @@ inline std::vector<std::string> threadNames() {
 
 inline int threadCount() { return static_cast<int>(threadNames().size()); }
 
+// The thread count to compare with later. A sanitizer's runtime may start a
+// helper thread of its own at the first thread creation: have that happen
+// first.
+inline int baselineThreadCount() {
+    std::thread([] {}).join();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return threadCount();
+}
+
 // The handle names its worker thread "ofxKinect".
 inline int workerCount() {
     int n = 0;

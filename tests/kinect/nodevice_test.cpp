@@ -1,6 +1,6 @@
 // ofxKinect over the real libfreenect with no Kinect attached. Which failure
 // a machine gives depends on its USB access; this one has no usbfs and finds
-// no device.
+// no device. Textures stay off: there is no GL context here.
 #include "kinect_test_util.h"
 #include "kz_test_log.h"
 #include "ofxKinect.h"
@@ -17,10 +17,10 @@ TEST(RealLibrary, NoKinectRunsOnWithoutSensor) {
     const std::string lib = libraryOf("freenect_init");
     ASSERT_EQ(lib.find("fakenect"), std::string::npos) << lib;
     ASSERT_FALSE(isStandIn()) << lib;
-    const int baseline = threadCount();
+    const int baseline = baselineThreadCount();
 
     ofxKinect k;
-    k.init(false, true, true);
+    k.init(false, false, true);
     k.setUseRGBCamera(false);
     kztest::StderrCapture capture;
     capture.start();

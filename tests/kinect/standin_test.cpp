@@ -1,6 +1,7 @@
 // ofxKinect over the stand-in libfreenect (tests/fakes/freenect), selected at
 // load time: the open failures, the worker's calls into the library, and the
-// fault modes. Run with LD_LIBRARY_PATH at the stand-in's folder.
+// fault modes. Run with LD_LIBRARY_PATH at the stand-in's folder. Textures
+// stay off: there is no GL context here (gl_test.cpp has one).
 #include "kinect_test_util.h"
 #include "kz_test_log.h"
 #include "ofLog.h"
@@ -34,7 +35,7 @@ protected:
         std::remove(logPath.c_str());
         setenv("KZ_FAKE_FREENECT_LOG", logPath.c_str(), 1);
         unsetenv("KZ_FAKE_FREENECT_FRAMES");
-        baselineThreads = threadCount();
+        baselineThreads = baselineThreadCount();
         ofSetLogLevel(OF_LOG_WARNING);
     }
     void TearDown() override {
@@ -147,7 +148,7 @@ TEST_F(StandIn, EveryFailedOpenRunsOnWithoutSensor) {
         ofxKinect k;
         kztest::StderrCapture capture;
         capture.start();
-        k.init(false, true, true);
+        k.init(false, false, true);
         k.setUseRGBCamera(false);
         k.setVerbose(false);
         const bool opened = k.open();
@@ -192,7 +193,7 @@ TEST_F(StandIn, EveryFailedOpenRunsOnWithoutSensor) {
 TEST_F(StandIn, SecondOpenShutsDownTheFailedFirstContext) {
     mode("open-fail");
     ofxKinect k;
-    k.init(false, true, false);
+    k.init(false, false, false);
     EXPECT_FALSE(k.open());
     EXPECT_FALSE(k.open());
     EXPECT_EQ(callCount("freenect_init"), 2);
@@ -205,7 +206,7 @@ TEST_F(StandIn, StreamingDeliversFramesAndEndsInOrder) {
     mode("stream");
     ofSetLogLevel(OF_LOG_VERBOSE);
     ofxKinect k;
-    k.init(false, true, true);
+    k.init(false, false, true);
     k.setUseRGBCamera(false);
     kztest::StderrCapture capture;
     capture.start();
@@ -276,7 +277,7 @@ TEST_F(StandIn, RgbCameraOnRunsAVideoStream) {
         forgetCalls();
         mode("stream");
         ofxKinect k;
-        k.init(c.infrared, true, true);
+        k.init(c.infrared, false, true);
         ASSERT_TRUE(k.open());
         ASSERT_TRUE(updateUntil(k, [&] { return shownFrame(k) >= 0; }));
         k.close();
@@ -297,7 +298,7 @@ TEST_F(StandIn, FaultsKeepTheLastFrameAndCloseQuickly) {
         mode("fail-mid-stream");
         setenv("KZ_FAKE_FREENECT_FRAMES", "3", 1);
         ofxKinect k;
-        k.init(false, true, false);
+        k.init(false, false, false);
         ASSERT_TRUE(k.open());
         ASSERT_TRUE(updateUntil(k, [&] { return shownFrame(k) == 2; }));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -317,7 +318,7 @@ TEST_F(StandIn, FaultsKeepTheLastFrameAndCloseQuickly) {
         mode("stall");
         setenv("KZ_FAKE_FREENECT_FRAMES", "1", 1);
         ofxKinect k;
-        k.init(false, true, false);
+        k.init(false, false, false);
         ASSERT_TRUE(k.open());
         ASSERT_TRUE(updateUntil(k, [&] { return shownFrame(k) == 0; }));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -330,7 +331,7 @@ TEST_F(StandIn, FaultsKeepTheLastFrameAndCloseQuickly) {
     {
         mode("fast");
         ofxKinect k;
-        k.init(false, true, false);
+        k.init(false, false, false);
         ASSERT_TRUE(k.open());
         ASSERT_TRUE(updateUntil(k, [&] { return shownFrame(k) >= 0; }));
         const int before = shownFrame(k);
@@ -347,10 +348,10 @@ TEST_F(StandIn, FaultsKeepTheLastFrameAndCloseQuickly) {
 TEST_F(StandIn, InitWhileStreamingStopsTheWorkerFirst) {
     mode("stream");
     ofxKinect k;
-    k.init(false, true, false);
+    k.init(false, false, false);
     ASSERT_TRUE(k.open());
     ASSERT_TRUE(updateUntil(k, [&] { return shownFrame(k) >= 0; }));
-    k.init(false, true, false);
+    k.init(false, false, false);
     EXPECT_FALSE(k.isConnected());
     EXPECT_EQ(workerCount(), 0);
     EXPECT_TRUE(allZero(k.getDistancePixels()));
@@ -369,9 +370,9 @@ TEST_F(StandIn, FramesReachTheHandleThatOpenedTheDevice) {
     {
         ofxKinect opener;
         ofxKinect later;  // constructed last, never opened
-        opener.init(false, true, false);
-        later.init(false, true, false);
-        other.init(false, true, false);
+        opener.init(false, false, false);
+        later.init(false, false, false);
+        other.init(false, false, false);
         ASSERT_TRUE(opener.open());
         ASSERT_TRUE(updateUntil(opener, [&] { return shownFrame(opener) >= 0; }));
         later.update();

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release (build-bench) and runs them, then prints the
+# table of targets: each ratio of two figures measured side by side in this
+# run, with its target and whether it is met.
+#
+# usage: scripts/bench.sh [extra Google Benchmark flags]
+#   e.g. scripts/bench.sh --benchmark_filter=analysis
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+bash scripts/install-deps.sh
+
+build=${KZ_BENCH_BUILD_DIR:-build-bench}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKZ_TESTS=OFF -DKZ_BENCH=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target kz_bench
+
+# The conversion benchmark drives the real ofxKinect over Debian's fakenect
+# replay library, from a recording the benchmark writes itself.
+fakenect=$(dirname "$(dpkg -L libfreenect0.5 | grep '/fakenect/libfreenect.so.0.5$' | head -n1)")
+# Repetitions in random order, so that a change in machine load falls on both
+# sides of a ratio alike; each ratio is of medians.
+LD_LIBRARY_PATH="$fakenect${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+  "$build/bench/kz_bench" \
+  --benchmark_repetitions=9 \
+  --benchmark_enable_random_interleaving=true \
+  --benchmark_min_time=0.2 \
+  --benchmark_report_aggregates_only=true \
+  --benchmark_counters_tabular=true \
+  "$@"
