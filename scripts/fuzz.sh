@@ -18,7 +18,8 @@ build=${KZ_FUZZ_BUILD_DIR:-build-fuzz}
 # end of a frame inside the conversion or the analysis is caught where it is.
 # Comparison tracing is left out: the code under test is branch-free per
 # pixel, and tracing every loop compare would cost most of the run.
-flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fsanitize=fuzzer-no-link -fno-sanitize-coverage=trace-cmp -fno-omit-frame-pointer"
+flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+flags+=" -fsanitize=fuzzer-no-link -fno-sanitize-coverage=trace-cmp"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \

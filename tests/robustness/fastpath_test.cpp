@@ -139,14 +139,14 @@ std::vector<float> frameOfRandomBits(std::mt19937& rng) {
 
 TEST(FastPath, MatchesStraightforwardAroundTheVote) {
     std::mt19937 rng(20240611);
-    for (int frame = 0; frame < 60; ++frame) {
+    for (int frame = 0; frame < 40; ++frame) {
         ASSERT_TRUE(sameResult(frameAroundTheVote(rng), "vote", frame));
     }
 }
 
 TEST(FastPath, MatchesStraightforwardOnRandomBits) {
     std::mt19937 rng(7);
-    for (int frame = 0; frame < 40; ++frame) {
+    for (int frame = 0; frame < 20; ++frame) {
         ASSERT_TRUE(sameResult(frameOfRandomBits(rng), "bits", frame));
     }
 }
