@@ -93,6 +93,7 @@ bool ofxKinect::init(bool infrared, bool setUseTexture, bool useRGBCamera) {
     if (bUseTexture) {
         depthTex.allocate(width, height, OF_TEX_LUMINANCE);
         videoTex.allocate(width, height, bInfrared ? OF_TEX_LUMINANCE : OF_TEX_RGB);
+        ofRegisterGLResource(this);
     }
 
     bInited = true;
@@ -112,6 +113,7 @@ void ofxKinect::clear() {
     videoPixels.reset();
     videoPixelsBack.reset();
 
+    ofUnregisterGLResource(this);
     depthTex.clear();
     videoTex.clear();
     bNeedsUpdate = false;
@@ -272,6 +274,26 @@ void ofxKinect::update() {
         if (bUseTexture) {
             videoTex.loadData(videoPixels.get(), width, height);
         }
+    }
+}
+
+void ofxKinect::reloadTexture() {
+    if (!bUseTexture || depthPixels == nullptr) {
+        return;
+    }
+    depthTex.forget();
+    videoTex.forget();
+    depthTex.allocate(width, height, OF_TEX_LUMINANCE);
+    videoTex.allocate(width, height, bInfrared ? OF_TEX_LUMINANCE : OF_TEX_RGB);
+    depthTex.loadData(depthPixels.get(), width, height);
+}
+
+void ofxKinect::listTextures(std::vector<const ofTexture*>& out) const {
+    if (depthTex.bAllocated()) {
+        out.push_back(&depthTex);
+    }
+    if (videoTex.bAllocated()) {
+        out.push_back(&videoTex);
     }
 }
 

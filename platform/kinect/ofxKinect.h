@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ofGLResources.h"
 #include "ofTexture.h"
 
 #include <atomic>
@@ -18,7 +19,7 @@ struct _freenect_device;
 // worker only copies finished raw frames into the back buffer under `lock` and
 // sets the new-frame mark; the Distance and Depth images are written only by
 // init and update, so the GL thread reads them without the lock.
-class ofxKinect {
+class ofxKinect : public ofGLResource {
 public:
     static constexpr int width = 640;
     static constexpr int height = 480;
@@ -57,6 +58,11 @@ public:
     unsigned char* getDepthPixels();
 
     ofTexture& getDepthTextureReference();
+
+    // A new GL context: the depth and video textures are made again there,
+    // the depth texture with the current Depth image.
+    void reloadTexture() override;
+    void listTextures(std::vector<const ofTexture*>& out) const override;
 
     // True while the worker thread runs.
     bool isConnected() const;

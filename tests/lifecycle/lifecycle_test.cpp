@@ -74,16 +74,42 @@ std::string readFile(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+fs::path& scratchDirSlot() {
+    static fs::path dir;
+    return dir;
+}
+
+// Files of this test process; removed at its end when every test passed.
 fs::path scratchDir() {
-    static const fs::path dir = [] {
+    fs::path& dir = scratchDirSlot();
+    if (dir.empty()) {
         std::string templ = (fs::temp_directory_path() / "kz-lifecycle-XXXXXX").string();
         if (mkdtemp(templ.data()) == nullptr) {
             std::abort();
         }
-        return fs::path(templ);
-    }();
+        dir = templ;
+    }
     return dir;
 }
+
+class ScratchCleanup : public ::testing::Environment {
+public:
+    void TearDown() override {
+        const fs::path& dir = scratchDirSlot();
+        if (dir.empty()) {
+            return;
+        }
+        if (::testing::UnitTest::GetInstance()->Passed()) {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        } else {
+            std::fprintf(stderr, "lifecycle files kept in %s\n", dir.c_str());
+        }
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const scratchCleanup =
+    ::testing::AddGlobalTestEnvironment(new ScratchCleanup);
 
 // Runs argv with extra environment entries; kills it after timeout seconds.
 Outcome spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env, double timeout = 60) {
@@ -616,6 +642,8 @@ struct ShutdownCase {
     std::vector<std::string> steps;
     bool sensor;  // the stand-in streams; otherwise it has no device
 };
+
+void PrintTo(const ShutdownCase& c, std::ostream* os) { *os << c.name; }
 
 class Shutdown : public ::testing::TestWithParam<ShutdownCase> {};
 
