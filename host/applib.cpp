@@ -123,7 +123,7 @@ void useFakenect(const std::string& dir) {
     setenv("FAKENECT_PATH", dir.c_str(), 1);
     if (dlopen(fakenectLibrary, RTLD_NOW | RTLD_GLOBAL) == nullptr) {
         const char* why = dlerror();
-        throw std::runtime_error(std::string("cannot load fakenect (Debian package libfreenect-bin): ") +
+        throw std::runtime_error(std::string("cannot load fakenect (Debian package libfreenect0.5): ") +
                                  (why != nullptr ? why : fakenectLibrary));
     }
 }

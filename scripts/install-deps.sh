@@ -7,16 +7,16 @@ packages=(
   # toolchain and test frameworks
   g++ cmake make pkg-config libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  # sensor: libfreenect over libusb, and its fakenect replay library
-  libfreenect-dev libfreenect-bin
+  # sensor: libfreenect over libusb; its fakenect replay library comes with it
+  libfreenect-dev
   # Android log library (writes to standard error on Debian)
   android-liblog-dev
   # OpenCV image storage (IplImage)
   libopencv-core-dev
   # OpenGL ES 1.1 through EGL on Mesa (llvmpipe, headless)
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
-  # the bitmap font and the PNG writer
-  xfonts-base zlib1g-dev libpng-dev
+  # the bitmap font, the PNG writer, the host's optional X11 window
+  xfonts-base zlib1g-dev libpng-dev libx11-dev
   # a JVM to load the library as the Java side does
   openjdk-17-jdk-headless
 )
