@@ -3,56 +3,25 @@
 // Runs over the stand-in libfreenect in its streaming mode (see CMakeLists.txt);
 // the sanitizer builds make any race or leak here fail the run.
 #include "glcontext.h"
+#include "kinect_test_util.h"
 #include "kz_test_log.h"
 #include "testApp.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <dirent.h>
-#include <fstream>
 #include <string>
-#include <thread>
 
 namespace {
 
-int workerCount() {
-    int n = 0;
-    if (DIR* dir = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(dir)) {
-            if (e->d_name[0] == '.') {
-                continue;
-            }
-            std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
-            std::string name;
-            std::getline(comm, name);
-            n += name == "ofxKinect" ? 1 : 0;
-        }
-        closedir(dir);
-    }
-    return n;
-}
+using kinecttest::allZero;
+using kinecttest::workerCount;
 
-bool anyNonZero(const float* d) {
-    for (int i = 0; i < 640 * 480; ++i) {
-        if (d[i] != 0.0f) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Updates until a streamed frame has been converted, for at most five seconds.
+// Updates the app until a streamed frame has been converted.
 bool updateUntilFrame(testApp& app) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
+    return kinecttest::updateUntil(app.kinect, [&] {
         app.update();
-        if (anyNonZero(app.kinect.getDistancePixels())) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+        return !allZero(app.kinect.getDistancePixels());
+    });
 }
 
 TEST(RepeatedSetup, WhileStreamingClosesFirstAndStartsAfresh) {
