@@ -26,18 +26,12 @@ void testApp::update() {
     if (d == nullptr) {
         return;  // not set up, or exited: nothing to count
     }
-    // The Depth image copy comes first: it only marks the mask changed, and the
-    // pass below overwrites every byte of it. Nothing reads the counters in
-    // between, so counting in the same pass as the mask changes nothing seen.
-    nearMask.setFromPixels(kinect.getDepthPixels(), 640, 480);
     unsigned char* p = nearMask.getPixels();
-    int n = 0;
-    if (p != nullptr) {
-        const float w = nearMask.getWidth();
-        const float h = nearMask.getHeight();
-        n = static_cast<int>(h * w);
-    }
-    if (n == zones::imageWidth * zones::imageHeight) {
+    if (p != nullptr && nearMask.getWidth() == 640.0f && nearMask.getHeight() == 480.0f) {
+        // Copying the Depth image in first would only be overwritten, byte for
+        // byte, by the pass below: what shows of the copy is the changed mark.
+        // Counting in the same pass as the mask changes nothing seen either.
+        nearMask.flagImageChanged();
         const zones::BandCounts c = zones::analyseFrame(d, p);
         leftCount = c.left;
         downCount = c.down;
@@ -45,13 +39,16 @@ void testApp::update() {
         rightCount = c.right;
         return;
     }
-    // A mask of another size (not allocated by setup): the bands still count,
-    // and the mask pass never reads past the Distance image.
+    // A mask not allocated by setup: the copy refuses with its message, the
+    // bands still count, and the mask pass never reads past the Distance image.
     leftCount = zones::countBand(d, 0);
     downCount = zones::countBand(d, 160);
     upCount = zones::countBand(d, 320);
     rightCount = zones::countBand(d, 480);
+    nearMask.setFromPixels(kinect.getDepthPixels(), 640, 480);
+    p = nearMask.getPixels();
     if (p != nullptr) {
+        const int n = static_cast<int>(nearMask.getHeight() * nearMask.getWidth());
         zones::fillNearMask(d, p, n < 640 * 480 ? n : 640 * 480);
     }
 }

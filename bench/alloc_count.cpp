@@ -18,12 +18,20 @@ namespace {
 // values with constant initialisation, so reading them allocates nothing.
 thread_local bool counting = false;
 thread_local long allocations = 0;
+constexpr int callerSlots = 64;
+thread_local const void* callers[callerSlots];
 
-inline void note() {
-    if (counting) {
-        ++allocations;
-    }
-}
+// A macro, not a function: expanded in each replaced function, the return
+// address is that of the code that called the allocator.
+#define NOTE_ALLOCATION()                                            \
+    do {                                                             \
+        if (counting) {                                              \
+            if (allocations < callerSlots) {                         \
+                callers[allocations] = __builtin_return_address(0); \
+            }                                                        \
+            ++allocations;                                           \
+        }                                                            \
+    } while (0)
 
 }  // namespace
 
@@ -39,37 +47,45 @@ long stopCountingAllocations() {
     return allocations;
 }
 
+int countedCallers(const void** out, int max) {
+    int n = 0;
+    for (; n < max && n < allocations && n < callerSlots; ++n) {
+        out[n] = callers[n];
+    }
+    return n;
+}
+
 }  // namespace bench
 
 extern "C" {
 
 void* malloc(size_t size) {
-    note();
+    NOTE_ALLOCATION();
     return __libc_malloc(size);
 }
 
 void* calloc(size_t n, size_t size) {
-    note();
+    NOTE_ALLOCATION();
     return __libc_calloc(n, size);
 }
 
 void* realloc(void* p, size_t size) {
-    note();
+    NOTE_ALLOCATION();
     return __libc_realloc(p, size);
 }
 
 void* memalign(size_t alignment, size_t size) {
-    note();
+    NOTE_ALLOCATION();
     return __libc_memalign(alignment, size);
 }
 
 void* aligned_alloc(size_t alignment, size_t size) {
-    note();
+    NOTE_ALLOCATION();
     return __libc_memalign(alignment, size);
 }
 
 int posix_memalign(void** out, size_t alignment, size_t size) {
-    note();
+    NOTE_ALLOCATION();
     void* p = __libc_memalign(alignment, size);
     if (p == nullptr) {
         return ENOMEM;

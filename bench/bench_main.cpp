@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -135,45 +136,75 @@ bool largest(const Figures& f, const std::string& benchmark, const std::string& 
     return true;
 }
 
-void printTable(const Figures& f) {
+// One row of the table, as printed.
+std::string row(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string row(const char* fmt, ...) {
+    char line[256];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(line, sizeof line, fmt, ap);
+    va_end(ap);
+    return line;
+}
+
+const char* const tableHeader = "%-3s %-58s %10s %10s  %s\n";
+
+// Prints the table; with rowsOut, also appends its rows to that file, so that
+// a script running several benchmark programs can print one table of all.
+void printTable(const Figures& f, const std::string& rowsOut) {
     int missed = 0;
     int unmeasured = 0;
-    std::printf("\n%-3s %-58s %10s %10s  %s\n", "#", "target", "measured", "target", "met");
+    std::vector<std::string> rows;
     for (const Ratio& r : targets().ratios) {
         double num = 0, den = 0;
         std::string why;
         if (!lookUp(f, r.measured, num, why) || !lookUp(f, r.reference, den, why) || den <= 0) {
-            std::printf("%-3s %-58s %10s %9.2fx  not measured: %s\n", r.id.c_str(), r.what.c_str(), "-", r.target,
-                        why.c_str());
+            rows.push_back(row("%-3s %-58s %10s %9.2fx  not measured: %s", r.id.c_str(), r.what.c_str(), "-", r.target,
+                               why.c_str()));
             ++unmeasured;
             continue;
         }
         const double ratio = num / den;
         const bool met = ratio <= r.target;
         missed += met ? 0 : 1;
-        std::printf("%-3s %-58s %9.2fx %9.2fx  %s\n", r.id.c_str(), r.what.c_str(), ratio, r.target,
-                    met ? "yes" : "NO");
+        rows.push_back(row("%-3s %-58s %9.2fx %9.2fx  %s", r.id.c_str(), r.what.c_str(), ratio, r.target,
+                           met ? "yes" : "NO"));
     }
     for (const Pending& p : targets().pending) {
-        std::printf("%-3s %-58s %10s %10s  not measured: %s\n", p.id.c_str(), p.what.c_str(), "-", p.target.c_str(),
-                    p.why.c_str());
+        rows.push_back(row("%-3s %-58s %10s %10s  not measured: %s", p.id.c_str(), p.what.c_str(), "-",
+                           p.target.c_str(), p.why.c_str()));
         ++unmeasured;
     }
     for (const Allocations& a : targets().allocations) {
         double worst = 0;
         std::string why;
         if (!largest(f, a.benchmark, "allocs_per_frame", worst, why)) {
-            std::printf("%-3s %-58s %10s %10.0f  not measured: %s\n", a.id.c_str(), a.what.c_str(), "-", a.target,
-                        why.c_str());
+            rows.push_back(row("%-3s %-58s %10s %10.0f  not measured: %s", a.id.c_str(), a.what.c_str(), "-",
+                               a.target, why.c_str()));
             ++unmeasured;
             continue;
         }
         const bool met = worst <= a.target;
         missed += met ? 0 : 1;
-        std::printf("%-3s %-58s %10.2f %10.0f  %s\n", a.id.c_str(), a.what.c_str(), worst, a.target,
-                    met ? "yes" : "NO");
+        rows.push_back(row("%-3s %-58s %10.2f %10.0f  %s", a.id.c_str(), a.what.c_str(), worst, a.target,
+                           met ? "yes" : "NO"));
+    }
+    std::printf("\n");
+    std::printf(tableHeader, "#", "target", "measured", "target", "met");
+    for (const std::string& line : rows) {
+        std::printf("%s\n", line.c_str());
     }
     std::printf("\n%s: %d missed, %d not measured\n", missed == 0 ? "targets" : "TARGETS MISSED", missed, unmeasured);
+    if (!rowsOut.empty()) {
+        if (std::FILE* out = std::fopen(rowsOut.c_str(), "a")) {
+            for (const std::string& line : rows) {
+                std::fprintf(out, "%s\n", line.c_str());
+            }
+            std::fclose(out);
+        } else {
+            std::fprintf(stderr, "cannot write %s\n", rowsOut.c_str());
+        }
+    }
 }
 
 }  // namespace
@@ -185,6 +216,18 @@ void addPending(Pending p) { targets().pending.push_back(std::move(p)); }
 }  // namespace bench
 
 int main(int argc, char** argv) {
+    // --kz_rows_out=FILE: ours, taken out before the library reads the rest.
+    std::string rowsOut;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.compare(0, 14, "--kz_rows_out=") == 0) {
+            rowsOut = arg.substr(14);
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
@@ -193,6 +236,6 @@ int main(int argc, char** argv) {
     bench::CollectingReporter reporter(figures);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    bench::printTable(figures);
+    bench::printTable(figures, rowsOut);
     return 0;
 }

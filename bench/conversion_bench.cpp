@@ -178,8 +178,6 @@ const bool registered = [] {
                      {"conversion/update", "plain_median_ns"},
                      1.5});
     bench::addAllocations({"4", "allocations per frame, conversion", "conversion/update", 0});
-    bench::addPending({"3", "rendered frame vs bare frame (Mesa GLES 1.1)", "1.25x",
-                       "waits for the display and the host"});
     return true;
 }();
 

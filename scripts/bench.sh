@@ -13,18 +13,31 @@ bash scripts/install-deps.sh
 
 build=${KZ_BENCH_BUILD_DIR:-build-bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKZ_TESTS=OFF -DKZ_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target kz_bench
+cmake --build "$build" -j"$(nproc)" --target kz_bench kz_frame_bench
+
+rows=$(mktemp /tmp/kz-bench-rows-XXXXXX)
+trap 'rm -f "$rows"' EXIT
+flags=(--benchmark_repetitions=9 --benchmark_enable_random_interleaving=true --benchmark_min_time=0.2
+       --benchmark_report_aggregates_only=true --benchmark_counters_tabular=true "--kz_rows_out=$rows")
 
 # The conversion benchmark drives the real ofxKinect over Debian's fakenect
 # replay library, from a recording the benchmark writes itself.
 fakenect=$(dirname "$(dpkg -L libfreenect0.5 | grep '/fakenect/libfreenect.so.0.5$' | head -n1)")
 # Repetitions in random order, so that a change in machine load falls on both
 # sides of a ratio alike; each ratio is of medians.
-LD_LIBRARY_PATH="$fakenect${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
-  "$build/bench/kz_bench" \
-  --benchmark_repetitions=9 \
-  --benchmark_enable_random_interleaving=true \
-  --benchmark_min_time=0.2 \
-  --benchmark_report_aggregates_only=true \
-  --benchmark_counters_tabular=true \
-  "$@"
+LD_LIBRARY_PATH="$fakenect${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" "$build/bench/kz_bench" "${flags[@]}" "$@"
+
+# Whole frames through the application's library: a process of its own, since
+# the replay plays once per process (it loads fakenect itself).
+"$build/bench/kz_frame_bench" "${flags[@]}" "$@"
+
+# Every target of both programs in one table.
+echo
+echo "== all targets"
+printf '%-3s %-58s %10s %10s  %s\n' "#" "target" "measured" "target" "met"
+sort -s -k1,1n "$rows"
+missed=$(grep -c ' NO$' "$rows" || true)
+unmeasured=$(grep -c 'not measured' "$rows" || true)
+if [ "$missed" -eq 0 ]; then verdict=targets; else verdict="TARGETS MISSED"; fi
+echo
+echo "$verdict: $missed missed, $unmeasured not measured"

@@ -42,6 +42,11 @@ struct Tables {
     unsigned char depth[2048];  // nearer is brighter; 0 for no reading
 };
 
+// The depth byte of a clamped reading: the rule its table is built from, and
+// what the conversion computes in place of a byte lookup, which the compiler
+// cannot vectorise.
+inline unsigned char depthByte(unsigned r) { return static_cast<unsigned char>(r >= noReading ? 0 : 255 - r / 8); }
+
 // Built once per process, on first use. Each step is in single precision and
 // the file is compiled without contraction, so the entries are the same on
 // every build.
@@ -51,16 +56,28 @@ const Tables& tables() {
         for (int r = 0; r < noReading; ++r) {
             const float f = static_cast<float>(r);
             x.distance[r] = 100.0f * (0.1236f * tanf(f / 2842.5f + 1.1863f) - 0.037f);
-            x.depth[r] = static_cast<unsigned char>(255 - r / 8);
+            x.depth[r] = depthByte(static_cast<unsigned>(r));
         }
         x.distance[noReading] = 0.0f;
-        x.depth[noReading] = 0;
+        x.depth[noReading] = depthByte(noReading);
         return x;
     }();
     return t;
 }
 
 inline uint16_t clampRaw(uint16_t raw) { return raw > noReading ? noReading : raw; }
+
+// One frame of raw words into the Distance and Depth images. The buffers never
+// overlap; saying so lets the compiler vectorise everything but the distance
+// lookup, which is most of a frame's time on the GL thread otherwise.
+void convertFrame(const float* __restrict distanceTable, const uint16_t* __restrict raw, float* __restrict distance,
+                  unsigned char* __restrict depth) {
+    for (int i = 0; i < pixelCount; ++i) {
+        const unsigned r = clampRaw(raw[i]);
+        distance[i] = distanceTable[r];
+        depth[i] = depthByte(r);
+    }
+}
 
 }  // namespace
 
@@ -252,17 +269,9 @@ void ofxKinect::update() {
             std::swap(depthPixelsRaw, depthPixelsBack);
             bNeedsUpdate = false;
         }
-        const Tables& t = tables();
-        const uint16_t* raw = depthPixelsRaw.get();
-        float* distance = distancePixels.get();
-        unsigned char* depth = depthPixels.get();
-        for (int i = 0; i < pixelCount; ++i) {
-            const uint16_t r = clampRaw(raw[i]);
-            distance[i] = t.distance[r];
-            depth[i] = t.depth[r];
-        }
+        convertFrame(tables().distance, depthPixelsRaw.get(), distancePixels.get(), depthPixels.get());
         if (bUseTexture) {
-            depthTex.loadData(depth, width, height);
+            depthTex.loadData(depthPixels.get(), width, height);
         }
     }
     if (bNeedsVideoUpdate) {

@@ -18,6 +18,10 @@
 //   textures            "textures N": how many of the names 1..256 are textures here
 //   raw=FILE            the surface as "W H\n" and W*H*4 RGBA bytes, top row first
 //   sleep=MS            sleep; verbose: lower the log level to verbose
+//   cpu                 "cpu S": the process's CPU time so far, in seconds
+//   timed-exit          the exit entry, then "exit-seconds S": how long it took;
+//                       with KZ_FAKE_FREENECT_LOG set, also appends the line
+//                       "exit returned" to that call log, after the entry
 //   listen              print "event NAME ..." for the touch events and the exit event
 //   report-at-exit      after the library's exit handler, print "after-exit app=null|set"
 // Floats print in %a form, exactly.
@@ -28,6 +32,7 @@
 #include "ofLog.h"
 
 #include <GLES/gl.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdarg>
@@ -195,6 +200,24 @@ void step(const std::string& s) {
         writeRaw(v);
     } else if (name == "sleep") {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(v.c_str())));
+    } else if (name == "cpu") {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        say("cpu %.6f", static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9);
+    } else if (name == "timed-exit") {
+        const auto t0 = std::chrono::steady_clock::now();
+        lib->exit();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        // Where the stand-in's calls are logged: shows which of them came
+        // before the entry returned.
+        const char* calls = std::getenv("KZ_FAKE_FREENECT_LOG");
+        if (calls != nullptr && *calls != '\0') {
+            if (FILE* f = std::fopen(calls, "a")) {
+                std::fputs("exit returned\n", f);
+                std::fclose(f);
+            }
+        }
+        say("exit-seconds %.6f", seconds);
     } else if (name == "verbose") {
         need<LevelFn>("_Z13ofSetLogLevel10ofLogLevel")(OF_LOG_VERBOSE);
     } else if (name == "listen") {

@@ -1,0 +1,372 @@
+// Sensor faults at the application's level: the shared library driven as the
+// Java side drives it (lifecycle_driver, one process per case), with the
+// stand-in libfreenect selected at load time in one of its fault modes:
+//   fail-mid-stream  three frames, then every event call fails at once;
+//   stall            one frame, then event calls deliver nothing and return
+//                    only at their timeout;
+//   fast             a frame every millisecond, far more than frames rendered.
+// In each case the frames keep showing the last delivered depth frame whole,
+// the worker neither spins nor fills the log, and the exit entry returns
+// within a second, after the worker has ended.
+#include "ofxKinect.h"
+#include "zones.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int W = 640;
+constexpr int H = 480;
+
+// ---- a driver process ---------------------------------------------------------
+
+struct Outcome {
+    int status = -1;  // exit status; -1 when killed or not normally ended
+    std::string out;
+    std::string err;
+    double seconds = 0.0;
+
+    // The number after the first line that starts with "name ", in order.
+    std::vector<double> values(const std::string& name) const {
+        std::vector<double> v;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) {
+            if (line.compare(0, name.size() + 1, name + " ") == 0) {
+                v.push_back(std::strtod(line.c_str() + name.size() + 1, nullptr));
+            }
+        }
+        return v;
+    }
+};
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// A folder per case, removed when the case passed.
+class Scratch {
+public:
+    Scratch() {
+        std::string templ = (fs::temp_directory_path() / "kz-faults-XXXXXX").string();
+        if (mkdtemp(templ.data()) == nullptr) {
+            std::abort();
+        }
+        dir = templ;
+    }
+    ~Scratch() {
+        if (::testing::Test::HasFailure()) {
+            std::fprintf(stderr, "fault test files kept in %s\n", dir.c_str());
+        } else {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    }
+    fs::path operator/(const std::string& name) const { return dir / name; }
+
+private:
+    fs::path dir;
+};
+
+// Runs argv with the environment plus `env`; killed after `timeout` seconds.
+Outcome spawn(const Scratch& scratch, const std::vector<std::string>& argv,
+              const std::map<std::string, std::string>& env, double timeout) {
+    const fs::path outPath = scratch / "stdout";
+    const fs::path errPath = scratch / "stderr";
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (env.count(entry.substr(0, entry.find('='))) == 0) {
+            envStrings.push_back(entry);
+        }
+    }
+    for (const auto& [k, v] : env) {
+        envStrings.push_back(k + "=" + v);
+    }
+    std::vector<char*> envp;
+    for (auto& s : envStrings) {
+        envp.push_back(s.data());
+    }
+    envp.push_back(nullptr);
+    std::vector<std::string> args = argv;
+    std::vector<char*> argp;
+    for (auto& s : args) {
+        argp.push_back(s.data());
+    }
+    argp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    Outcome r;
+    const int rc = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        r.err = "cannot start " + argv[0];
+        return r;
+    }
+    int status = 0;
+    for (;;) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            break;
+        }
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > timeout) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            status = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.status = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = readFile(outPath);
+    r.err = readFile(errPath);
+    return r;
+}
+
+// ---- what a frame shows ---------------------------------------------------------
+
+struct Image {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;  // top row first
+    const uint8_t* at(int x, int y) const {
+        return &rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+    }
+};
+
+Image readRaw(const fs::path& p) {
+    const std::string data = readFile(p);
+    Image im;
+    int consumed = 0;
+    if (std::sscanf(data.c_str(), "%d %d\n%n", &im.w, &im.h, &consumed) != 2) {
+        return im;
+    }
+    im.rgba.assign(data.begin() + consumed, data.end());
+    if (im.rgba.size() != static_cast<size_t>(im.w) * static_cast<size_t>(im.h) * 4) {
+        im.w = im.h = 0;
+    }
+    return im;
+}
+
+// The text line's cells: rows 262..275, from column 10.
+bool inTextLine(int y) { return y >= 262 && y <= 275; }
+
+// The stand-in's depth frame k holds the word (k + i) % 4096 at index i.
+bool nearInFrame(int k, int texelX, int texelY) {
+    const int i = texelY * W + texelX;
+    return ofxKinect::rawToCentimeters(static_cast<uint16_t>((k + i) % 4096)) < zones::nearThreshold;
+}
+
+// Where a pixel of the 640 x 480 mask quad samples its texture: the quad spans
+// texels 1 .. 639 across and 1 .. 479 down, sampled linearly at pixel centres.
+// False where the sample lies too near a texel centre to say which pair of
+// texels it blends.
+bool texelPair(int pixel, int pixels, int& first) {
+    const double u = 1.0 + (pixel + 0.5) * (pixels - 2.0) / pixels - 0.5;
+    first = static_cast<int>(std::floor(u));
+    const double frac = u - first;
+    return frac > 0.05 && frac < 0.95;
+}
+
+// Checks every mask pixel whose sample blends texels of one kind: exactly
+// yellow where the frame's distances are near, black where not. Returns the
+// number of pixels that differ (and how many were checked), or 1 at the first
+// difference with `firstOnly`.
+int maskMismatches(const Image& im, int k, int& checked, bool firstOnly = false) {
+    checked = 0;
+    int bad = 0;
+    for (int y = 0; y < H; ++y) {
+        int ty = 0;
+        if (inTextLine(y) || !texelPair(y, H, ty)) {
+            continue;
+        }
+        for (int x = 0; x < W; ++x) {
+            int tx = 0;
+            if (!texelPair(x, W, tx)) {
+                continue;
+            }
+            const bool n = nearInFrame(k, tx, ty);
+            if (nearInFrame(k, tx + 1, ty) != n || nearInFrame(k, tx, ty + 1) != n ||
+                nearInFrame(k, tx + 1, ty + 1) != n) {
+                continue;  // a blend of near and far
+            }
+            ++checked;
+            const uint8_t* p = im.at(x, y);
+            const bool yellow = p[0] == 255 && p[1] == 255 && p[2] == 0;
+            const bool black = p[0] == 0 && p[1] == 0 && p[2] == 0;
+            if (!(n ? yellow : black)) {
+                if (firstOnly) {
+                    return 1;
+                }
+                ++bad;
+            }
+        }
+    }
+    return bad;
+}
+
+// The stand-in frame, among k = 0..4095, that the image's mask shows whole;
+// -1 when none does.
+int frameShown(const Image& im) {
+    for (int k = 0; k < 4096; ++k) {
+        int checked = 0;
+        // A wrong frame shows within one period of the pattern (4096 pixels).
+        if (maskMismatches(im, k, checked, true) == 0 && checked > W * H / 2) {
+            return k;
+        }
+    }
+    return -1;
+}
+
+// Pixels that differ between two frames, leaving out the frame rate at the end
+// of the text line: its digits start at column 402 at the earliest (the
+// shortest line's first 49 characters come before them).
+int differencesBesidesFrameRate(const Image& a, const Image& b) {
+    int n = 0;
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            if (inTextLine(y) && x >= 402) {
+                continue;
+            }
+            n += std::memcmp(a.at(x, y), b.at(x, y), 3) != 0 ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+// ---- the cases ------------------------------------------------------------------
+
+struct FaultCase {
+    const char* name;
+    const char* mode;          // KZ_FAKE_FREENECT
+    const char* frames;        // KZ_FAKE_FREENECT_FRAMES, or null
+    int lastFrame;             // the frame that stays shown; -1: frames keep coming
+    double secondsPerCall;     // the least an event call takes in this mode
+    bool idleWorker;           // the worker mostly waits: its CPU is measured
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class SensorFault : public ::testing::TestWithParam<FaultCase> {};
+
+int countLines(const std::vector<std::string>& lines, const std::string& prefix) {
+    int n = 0;
+    for (const std::string& l : lines) {
+        n += l.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+    }
+    return n;
+}
+
+TEST_P(SensorFault, LastFrameStaysWorkerRestsExitIsPrompt) {
+    const FaultCase& c = GetParam();
+    Scratch scratch;
+    const fs::path calls = scratch / "calls";
+    std::map<std::string, std::string> env = {{"LD_LIBRARY_PATH", KZ_FAKE_FREENECT_DIR},
+                                              {"KZ_FAKE_FREENECT", c.mode},
+                                              {"KZ_FAKE_FREENECT_LOG", calls.string()}};
+    if (c.frames != nullptr) {
+        env["KZ_FAKE_FREENECT_FRAMES"] = c.frames;
+    }
+    const std::string first = (scratch / "first.raw").string();
+    const std::string later = (scratch / "later.raw").string();
+    // Frames before and after a quiet stretch in which only the worker runs.
+    const Outcome r = spawn(scratch,
+                            {KZ_DRIVER, KZ_APP_LIBRARY, "gl=640x480", "load", "init", "setup", "created",
+                             "resize=640x480", "tick", "sleep=400", "tick", "raw=" + first, "cpu", "sleep=600", "cpu",
+                             "tick", "raw=" + later, "timed-exit"},
+                            env, 60);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    const Image a = readRaw(first);
+    const Image b = readRaw(later);
+    ASSERT_EQ(a.w, W);
+    ASSERT_EQ(b.w, W);
+    const int shownA = frameShown(a);
+    const int shownB = frameShown(b);
+    if (c.lastFrame >= 0) {
+        // The last delivered frame, whole, in both; counters and distance too.
+        EXPECT_EQ(shownA, c.lastFrame);
+        EXPECT_EQ(shownB, c.lastFrame);
+        EXPECT_EQ(differencesBesidesFrameRate(a, b), 0);
+    } else {
+        // Each frame shows one whole depth frame, and newer ones came between.
+        EXPECT_GE(shownA, 0);
+        EXPECT_GE(shownB, 0);
+        EXPECT_GT((shownB - shownA + 4096) % 4096, 5) << shownA << " then " << shownB;
+    }
+
+    // The worker does not spin: over the quiet stretch the process used little
+    // CPU (a spinning worker takes a whole core), and over the run it made no
+    // more event calls than the mode's pace allows.
+    const std::vector<double> cpu = r.values("cpu");
+    ASSERT_EQ(cpu.size(), 2u) << r.out;
+    if (c.idleWorker) {
+        EXPECT_LT(cpu[1] - cpu[0], 0.6 * 0.25) << "the worker spins";
+    }
+    const std::vector<std::string> log = linesOf(readFile(calls));
+    const int events = countLines(log, "freenect_process_events_timeout");
+    EXPECT_LE(events, static_cast<int>(r.seconds / c.secondsPerCall) + 20) << "event calls over " << r.seconds << " s";
+    if (c.lastFrame < 0) {
+        EXPECT_GT(events, 4 * 4) << "frames must come faster than the four rendered";
+    }
+
+    // Nothing in the application's log: a fault does not repeat a message.
+    EXPECT_LT(linesOf(r.err).size(), 5u) << r.err;
+
+    // The exit entry returns within a second, and only after the worker ended:
+    // its end sequence comes before the entry returned, and no call after it.
+    const std::vector<double> exitSeconds = r.values("exit-seconds");
+    ASSERT_EQ(exitSeconds.size(), 1u) << r.out;
+    EXPECT_LT(exitSeconds[0], 1.0);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "exit returned");
+    EXPECT_EQ(countLines(log, "freenect_close_device"), 1);
+    EXPECT_EQ(countLines(log, "freenect_shutdown"), 1);
+    if (log.size() >= 2) {
+        EXPECT_EQ(log[log.size() - 2], "freenect_shutdown");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SensorFault,
+                         ::testing::Values(FaultCase{"FailMidStream", "fail-mid-stream", "3", 2, 0.05, true},
+                                           FaultCase{"Stall", "stall", "1", 0, 0.02, true},
+                                           FaultCase{"Fast", "fast", nullptr, -1, 0.001, false}),
+                         [](const ::testing::TestParamInfo<FaultCase>& p) { return std::string(p.param.name); });
+
+}  // namespace
