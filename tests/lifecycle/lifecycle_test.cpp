@@ -5,6 +5,7 @@
 // device unless a case replays a recording through fakenect.
 #include "glcontext.h"
 #include "kz_test_log.h"
+#include "kz_test_process.h"
 #include "ofGraphics.h"
 #include "ofxAndroidLifecycle.h"
 #include "ofxKinect.h"
@@ -13,12 +14,8 @@
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,43 +33,14 @@
 #include <utility>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 
 // ---- processes --------------------------------------------------------------
 
-struct Outcome {
-    int status = -1;  // exit status; -1 when killed or not normally ended
-    std::string out;
-    std::string err;
-    double seconds = 0.0;
-
-    std::vector<std::string> lines(const std::string& prefix) const {
-        std::vector<std::string> found;
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);) {
-            if (line.compare(0, prefix.size(), prefix) == 0) {
-                found.push_back(line);
-            }
-        }
-        return found;
-    }
-    int countErr(const std::string& text) const {
-        int n = 0;
-        for (size_t at = err.find(text); at != std::string::npos; at = err.find(text, at + 1)) {
-            ++n;
-        }
-        return n;
-    }
-};
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using kztest::Outcome;
+using kztest::readFile;
 
 fs::path& scratchDirSlot() {
     static fs::path dir;
@@ -114,64 +82,9 @@ public:
 // Runs argv with extra environment entries; kills it after timeout seconds.
 Outcome spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env, double timeout = 60) {
     static int serial = 0;
-    const fs::path outPath = scratchDir() / ("out" + std::to_string(++serial));
-    const fs::path errPath = scratchDir() / ("err" + std::to_string(serial));
-
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        if (env.count(entry.substr(0, entry.find('='))) == 0) {
-            envStrings.push_back(entry);
-        }
-    }
-    for (const auto& [k, v] : env) {
-        envStrings.push_back(k + "=" + v);
-    }
-    std::vector<char*> envp;
-    for (auto& s : envStrings) {
-        envp.push_back(s.data());
-    }
-    envp.push_back(nullptr);
-    std::vector<std::string> args = argv;
-    std::vector<char*> argp;
-    for (auto& s : args) {
-        argp.push_back(s.data());
-    }
-    argp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    Outcome r;
-    const int rc = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        r.err = "cannot start " + argv[0];
-        return r;
-    }
-    int status = 0;
-    for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
-            break;
-        }
-        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > timeout) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            status = -1;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.status = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = readFile(outPath);
-    r.err = readFile(errPath);
-    return r;
+    ++serial;
+    return kztest::spawn(argv, env, scratchDir() / ("out" + std::to_string(serial)),
+                         scratchDir() / ("err" + std::to_string(serial)), timeout);
 }
 
 std::map<std::string, std::string> noKinect() {

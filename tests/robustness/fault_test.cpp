@@ -8,14 +8,11 @@
 // In each case the frames keep showing the last delivered depth frame whole,
 // the worker neither spins nor fills the log, and the exit entry returns
 // within a second, after the worker has ended.
+#include "kz_test_process.h"
 #include "ofxKinect.h"
 #include "zones.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -31,8 +28,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -42,29 +37,8 @@ constexpr int H = 480;
 
 // ---- a driver process ---------------------------------------------------------
 
-struct Outcome {
-    int status = -1;  // exit status; -1 when killed or not normally ended
-    std::string out;
-    std::string err;
-    double seconds = 0.0;
-
-    // The number after the first line that starts with "name ", in order.
-    std::vector<double> values(const std::string& name) const {
-        std::vector<double> v;
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);) {
-            if (line.compare(0, name.size() + 1, name + " ") == 0) {
-                v.push_back(std::strtod(line.c_str() + name.size() + 1, nullptr));
-            }
-        }
-        return v;
-    }
-};
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using kztest::Outcome;
+using kztest::readFile;
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -102,62 +76,7 @@ private:
 // Runs argv with the environment plus `env`; killed after `timeout` seconds.
 Outcome spawn(const Scratch& scratch, const std::vector<std::string>& argv,
               const std::map<std::string, std::string>& env, double timeout) {
-    const fs::path outPath = scratch / "stdout";
-    const fs::path errPath = scratch / "stderr";
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        if (env.count(entry.substr(0, entry.find('='))) == 0) {
-            envStrings.push_back(entry);
-        }
-    }
-    for (const auto& [k, v] : env) {
-        envStrings.push_back(k + "=" + v);
-    }
-    std::vector<char*> envp;
-    for (auto& s : envStrings) {
-        envp.push_back(s.data());
-    }
-    envp.push_back(nullptr);
-    std::vector<std::string> args = argv;
-    std::vector<char*> argp;
-    for (auto& s : args) {
-        argp.push_back(s.data());
-    }
-    argp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    Outcome r;
-    const int rc = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        r.err = "cannot start " + argv[0];
-        return r;
-    }
-    int status = 0;
-    for (;;) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            break;
-        }
-        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > timeout) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            status = -1;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.status = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = readFile(outPath);
-    r.err = readFile(errPath);
-    return r;
+    return kztest::spawn(argv, env, scratch / "stdout", scratch / "stderr", timeout);
 }
 
 // ---- what a frame shows ---------------------------------------------------------
