@@ -1,6 +1,7 @@
-// Benchmark 1: the per-frame analysis as testApp::update runs it (the Depth
-// image copy into the mask image, then the bands and the mask), against an
-// OpenCV version written the usual way and against a memory floor.
+// Benchmark 1: the per-frame analysis as testApp::update runs it (one pass for
+// the bands and the mask, written into the mask image's own storage, which is
+// marked changed), against an OpenCV version written the usual way and against
+// a memory floor.
 #include "alloc_count.h"
 #include "bench_table.h"
 #include "ofxCvGrayscaleImage.h"
@@ -45,14 +46,14 @@ struct Counts {
     bool operator==(const Counts& o) const { return std::memcmp(c, o.c, sizeof c) == 0; }
 };
 
-// What testApp::update does from the copy on.
-Counts fastUpdate(ofxCvGrayscaleImage& mask, const float* d, const unsigned char* depth) {
-    mask.setFromPixels(depth, bench::width, bench::height);
+// What testApp::update does once it has the Distance image. The Depth image's
+// copy into the mask is left out there: the pass overwrites all of it.
+Counts fastUpdate(ofxCvGrayscaleImage& mask, const float* d, const unsigned char*) {
     unsigned char* p = mask.getPixels();
-    const int n = static_cast<int>(mask.getHeight() * mask.getWidth());
-    if (n != zones::imageWidth * zones::imageHeight) {
+    if (mask.getWidth() != 640.0f || mask.getHeight() != 480.0f) {
         return {{-1, -1, -1, -1}};
     }
+    mask.flagImageChanged();
     const zones::BandCounts b = zones::analyseFrame(d, p);
     return {{b.left, b.down, b.up, b.right}};
 }
@@ -66,9 +67,9 @@ Counts straightforwardUpdate(ofxCvGrayscaleImage& mask, const float* d, const un
 }
 
 // The same work as an engineer would write it with OpenCV: one compare for the
-// mask, then countNonZero on every 40 x 40 block of it.
-Counts opencvUpdate(ofxCvGrayscaleImage& mask, const float* d, const unsigned char* depth) {
-    mask.setFromPixels(depth, bench::width, bench::height);
+// mask, straight into the mask image, then countNonZero on every 40 x 40 block.
+Counts opencvUpdate(ofxCvGrayscaleImage& mask, const float* d, const unsigned char*) {
+    mask.flagImageChanged();
     const cv::Mat distance(bench::height, bench::width, CV_32F, const_cast<float*>(d));
     cv::Mat near(bench::height, bench::width, CV_8U, mask.getPixels());
     cv::compare(distance, cv::Scalar(zones::nearThreshold), near, cv::CMP_LT);
