@@ -39,4 +39,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 suite build-asan "tests under ASan+UBSan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKZ_SANITIZE=address,undefined \
   -- -E '^Jvm\.'
-suite build-tsan "tests under TSan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKZ_SANITIZE=thread -- -E '^Jvm\.'
+# llvmpipe rasterises on threads of its own, whose handoffs TSan cannot see in
+# the uninstrumented driver; under TSan it draws on the calling thread instead.
+LP_NUM_THREADS=0 suite build-tsan "tests under TSan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKZ_SANITIZE=thread \
+  -- -E '^Jvm\.'
