@@ -38,13 +38,11 @@ constexpr long eventTimeoutUs = 20000;
 constexpr auto failedPassBackoff = std::chrono::milliseconds(50);
 
 struct Tables {
-    float distance[2048];       // cm; 0 for no reading
-    unsigned char depth[2048];  // nearer is brighter; 0 for no reading
+    float distance[2048];  // cm; 0 for no reading
 };
 
-// The depth byte of a clamped reading: the rule its table is built from, and
-// what the conversion computes in place of a byte lookup, which the compiler
-// cannot vectorise.
+// The depth byte of a clamped reading, nearer is brighter, 0 for no reading:
+// computed rather than looked up, so the conversion loop vectorises.
 inline unsigned char depthByte(unsigned r) { return static_cast<unsigned char>(r >= noReading ? 0 : 255 - r / 8); }
 
 // Built once per process, on first use. Each step is in single precision and
@@ -56,10 +54,8 @@ const Tables& tables() {
         for (int r = 0; r < noReading; ++r) {
             const float f = static_cast<float>(r);
             x.distance[r] = 100.0f * (0.1236f * tanf(f / 2842.5f + 1.1863f) - 0.037f);
-            x.depth[r] = depthByte(static_cast<unsigned>(r));
         }
         x.distance[noReading] = 0.0f;
-        x.depth[noReading] = depthByte(noReading);
         return x;
     }();
     return t;
@@ -90,7 +86,7 @@ ofxKinect::~ofxKinect() {
 
 float ofxKinect::rawToCentimeters(uint16_t raw) { return tables().distance[clampRaw(raw)]; }
 
-unsigned char ofxKinect::rawToDepthByte(uint16_t raw) { return tables().depth[clampRaw(raw)]; }
+unsigned char ofxKinect::rawToDepthByte(uint16_t raw) { return depthByte(clampRaw(raw)); }
 
 bool ofxKinect::init(bool infrared, bool setUseTexture, bool useRGBCamera) {
     clear();
