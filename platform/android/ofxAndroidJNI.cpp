@@ -106,7 +106,8 @@ JNIEXPORT void JNICALL Java_cc_openframeworks_OFAndroid_render(JNIEnv*, jobject)
     s.app->update();
 
     const int w = s.surfaceWidth.load();
-    const int h = s.surfaceHeight.load() < 1 ? 1 : s.surfaceHeight.load();
+    const int surfaceHeight = s.surfaceHeight.load();
+    const int h = surfaceHeight < 1 ? 1 : surfaceHeight;
     glViewport(0, 0, w, h);
     if (ofbClearBg()) {
         // The colour update just recorded with ofBackground.
