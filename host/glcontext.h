@@ -11,7 +11,7 @@ namespace hostgl {
 // so that it pulls in no window-system headers.
 //
 // Use it from one thread. The EGL display is shared by every context of the
-// process and terminated when the last one is destroyed.
+// process and never terminated.
 class GlContext {
 public:
     // Creates a width x height RGBA 8888 pbuffer with a depth buffer and an
