@@ -118,15 +118,17 @@ void GlContext::makeCurrent() {
     }
 }
 
-std::vector<uint8_t> GlContext::readPixels() const {
-    const size_t rowBytes = static_cast<size_t>(surfaceWidth) * 4;
-    std::vector<uint8_t> gl(rowBytes * static_cast<size_t>(surfaceHeight));
+std::vector<uint8_t> GlContext::readPixels() const { return readPixelsTopDown(surfaceWidth, surfaceHeight); }
+
+std::vector<uint8_t> readPixelsTopDown(int width, int height) {
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> gl(rowBytes * static_cast<size_t>(height));
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, surfaceWidth, surfaceHeight, GL_RGBA, GL_UNSIGNED_BYTE, gl.data());
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, gl.data());
     std::vector<uint8_t> top(gl.size());
-    for (int y = 0; y < surfaceHeight; ++y) {
-        std::memcpy(&top[static_cast<size_t>(y) * rowBytes],
-                    &gl[static_cast<size_t>(surfaceHeight - 1 - y) * rowBytes], rowBytes);
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(&top[static_cast<size_t>(y) * rowBytes], &gl[static_cast<size_t>(height - 1 - y) * rowBytes],
+                    rowBytes);
     }
     return top;
 }

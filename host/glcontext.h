@@ -40,4 +40,8 @@ private:
     int surfaceHeight = 0;
 };
 
+// The current surface's lower-left width x height pixels as RGBA bytes, row 0
+// the top row as a person sees it (GL's own row 0 is the bottom).
+std::vector<uint8_t> readPixelsTopDown(int width, int height);
+
 }  // namespace hostgl

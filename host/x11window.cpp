@@ -1,8 +1,9 @@
 #include "x11window.h"
 
+#include "glcontext.h"
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
-#include <GLES/gl.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -150,17 +151,6 @@ bool X11Window::pollEvents() {
 
 void X11Window::swapBuffers() { eglSwapBuffers(eglDisplay, eglSurface); }
 
-std::vector<uint8_t> X11Window::readPixels() const {
-    const size_t row = static_cast<size_t>(w) * 4;
-    std::vector<uint8_t> gl(row * static_cast<size_t>(h));
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, gl.data());
-    // GL's row 0 is the bottom one.
-    std::vector<uint8_t> top(gl.size());
-    for (int y = 0; y < h; ++y) {
-        std::memcpy(&top[static_cast<size_t>(y) * row], &gl[static_cast<size_t>(h - 1 - y) * row], row);
-    }
-    return top;
-}
+std::vector<uint8_t> X11Window::readPixels() const { return hostgl::readPixelsTopDown(w, h); }
 
 }  // namespace kzhost
