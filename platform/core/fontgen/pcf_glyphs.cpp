@@ -238,8 +238,18 @@ int glyphIndex(const Font& font, int code) {
     if (font.minByte1 > 0 || code < font.minByte2 || code > font.maxByte2) {
         return -1;
     }
-    const uint16_t g = font.encoding[static_cast<size_t>(code - font.minByte2)];
-    return g == 0xffff ? -1 : g;
+    const size_t slot = static_cast<size_t>(code - font.minByte2);
+    if (slot >= font.encoding.size()) {
+        fail("encoding table too short");
+    }
+    const uint16_t g = font.encoding[slot];
+    if (g == 0xffff) {
+        return -1;
+    }
+    if (g >= font.metrics.size()) {
+        fail("glyph index " + std::to_string(g) + " beyond the font's " + std::to_string(font.metrics.size()));
+    }
+    return g;
 }
 
 // One glyph as rows of the font box (ascent + descent rows), bit 7 leftmost.
