@@ -102,9 +102,9 @@ BandCounts analyseFrame(const float* distance, unsigned char* mask) {
 
 int countBand(const float* distance, int firstColumn) {
     int count = 0;
-    for (int c = 0; c < bandWidth / blockSize; ++c) {
+    for (int c = 0; c < blocksPerBand; ++c) {
         const int x0 = firstColumn + c * blockSize;
-        for (int r = 0; r < imageHeight / blockSize; ++r) {
+        for (int r = 0; r < blockRows; ++r) {
             const int y0 = r * blockSize;
             int tally = 0;
             for (int y = y0; y < y0 + blockSize; ++y) {
