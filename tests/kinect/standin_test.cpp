@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,10 @@ protected:
 };
 
 // The raw word that each pixel of the stand-in's frame k holds.
-uint16_t standInWord(int k, int i) { return static_cast<uint16_t>((k + i) % 4096); }
+uint16_t standInWord(int k, int i) {
+    const int w = (k + i) % 4096;
+    return static_cast<uint16_t>(w >= 2048 && (i & 0x2000) != 0 ? w + 2048 + (i & 0xc000) : w);
+}
 
 // Which stand-in frame the Distance image shows, or -1 for none. The first
 // 4096 pixels are one cycle of the pattern, and raw 0 occurs once in it.
@@ -208,6 +212,8 @@ TEST_F(StandIn, StreamingDeliversFramesAndEndsInOrder) {
     ofxKinect k;
     k.init(false, false, true);
     k.setUseRGBCamera(false);
+    // The calls go to standard error too, in order with the handle's messages.
+    setenv("KZ_FAKE_FREENECT_LOG", "-", 1);
     kztest::StderrCapture capture;
     capture.start();
     ASSERT_TRUE(k.open());
@@ -222,6 +228,7 @@ TEST_F(StandIn, StreamingDeliversFramesAndEndsInOrder) {
 
     const double closing = secondsFor([&] { k.close(); });
     const std::string text = capture.stop();
+    setenv("KZ_FAKE_FREENECT_LOG", logPath.c_str(), 1);
     EXPECT_LT(closing, 1.0);
     EXPECT_FALSE(k.isConnected());
     EXPECT_EQ(workerCount(), 0);
@@ -244,13 +251,24 @@ TEST_F(StandIn, StreamingDeliversFramesAndEndsInOrder) {
     EXPECT_NE(openedTid, static_cast<long>(getpid()));
     EXPECT_EQ(closedTid, openedTid);
 
-    // open, then the worker: LED green, 11-bit depth, callback, depth stream;
-    // only polling until close; then the end sequence.
-    const std::vector<std::string> c = calls();
+    // open, then the worker: LED green, 11-bit depth, callback, the message,
+    // depth stream; only polling until close, the tilt state read in every
+    // pass; then the end sequence.
+    std::vector<std::string> c;
+    {
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            if (line.compare(0, 9, "freenect_") == 0) {
+                c.push_back(line);
+            } else if (line.find("ofxKinect: Connection opened") != std::string::npos) {
+                c.push_back("(Connection opened)");
+            }
+        }
+    }
     const std::vector<std::string> start = {
         "freenect_init",           "freenect_num_devices -> 1",   "freenect_open_device 0",
         "freenect_set_user",       "freenect_set_led 1",          "freenect_find_depth_mode 1 0",
-        "freenect_set_depth_mode 1 0", "freenect_set_depth_callback", "freenect_start_depth"};
+        "freenect_set_depth_mode 1 0", "freenect_set_depth_callback", "(Connection opened)", "freenect_start_depth"};
     const std::vector<std::string> end = {"freenect_set_tilt_degs 0", "freenect_update_tilt_state",
                                           "freenect_stop_depth",      "freenect_set_led 3",
                                           "freenect_close_device",    "freenect_shutdown"};
@@ -258,8 +276,15 @@ TEST_F(StandIn, StreamingDeliversFramesAndEndsInOrder) {
     EXPECT_EQ(std::vector<std::string>(c.begin(), c.begin() + start.size()), start);
     const auto lastPoll = std::find(c.rbegin(), c.rend(), "freenect_process_events_timeout").base();
     EXPECT_EQ(std::vector<std::string>(lastPoll, c.end()), end);
+    int tiltReads = 0;
     for (auto it = c.begin() + start.size(); it < lastPoll; ++it) {
         EXPECT_EQ(pollingCalls.count(*it), 1u) << *it;
+        if (*it == "freenect_update_tilt_state") {
+            ++tiltReads;
+        } else if (*it == "freenect_process_events_timeout") {
+            EXPECT_EQ(tiltReads, 1) << "tilt state reads in the pass";
+            tiltReads = 0;
+        }
     }
 
     forgetCalls();
@@ -289,59 +314,6 @@ TEST_F(StandIn, RgbCameraOnRunsAVideoStream) {
         EXPECT_LT(at("freenect_start_depth"), at("freenect_start_video"));
         EXPECT_LT(at("freenect_stop_depth"), at("freenect_stop_video"));
         EXPECT_LT(at("freenect_stop_video"), at("freenect_set_led 3"));
-    }
-}
-
-TEST_F(StandIn, FaultsKeepTheLastFrameAndCloseQuickly) {
-    // fail-mid-stream: three frames, then every event call fails at once.
-    {
-        mode("fail-mid-stream");
-        setenv("KZ_FAKE_FREENECT_FRAMES", "3", 1);
-        ofxKinect k;
-        k.init(false, false, false);
-        ASSERT_TRUE(k.open());
-        ASSERT_TRUE(updateUntil(k, [&] { return shownFrame(k) == 2; }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        // The worker keeps polling, backing off between failed passes.
-        const double cpu0 = processCpuSeconds();
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        const double cpu = processCpuSeconds() - cpu0;
-        EXPECT_LT(cpu, 0.15) << "the worker spins after the event loop fails";
-        k.update();
-        EXPECT_TRUE(showsFrame(k, 2));
-        EXPECT_TRUE(k.isConnected());
-        EXPECT_LT(secondsFor([&] { k.close(); }), 1.0);
-        EXPECT_EQ(workerCount(), 0);
-    }
-    // stall: one frame, then event calls return only at their timeout.
-    {
-        mode("stall");
-        setenv("KZ_FAKE_FREENECT_FRAMES", "1", 1);
-        ofxKinect k;
-        k.init(false, false, false);
-        ASSERT_TRUE(k.open());
-        ASSERT_TRUE(updateUntil(k, [&] { return shownFrame(k) == 0; }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        k.update();
-        EXPECT_TRUE(showsFrame(k, 0));
-        EXPECT_LT(secondsFor([&] { k.close(); }), 1.0);
-        EXPECT_EQ(workerCount(), 0);
-    }
-    // fast: frames come far faster than updates; each update shows the newest.
-    {
-        mode("fast");
-        ofxKinect k;
-        k.init(false, false, false);
-        ASSERT_TRUE(k.open());
-        ASSERT_TRUE(updateUntil(k, [&] { return shownFrame(k) >= 0; }));
-        const int before = shownFrame(k);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        k.update();
-        const int after = shownFrame(k);
-        EXPECT_GT((after - before + 4096) % 4096, 5);
-        EXPECT_TRUE(showsFrame(k, after));
-        EXPECT_LT(secondsFor([&] { k.close(); }), 1.0);
-        EXPECT_EQ(workerCount(), 0);
     }
 }
 

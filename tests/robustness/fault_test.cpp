@@ -106,7 +106,7 @@ Image readRaw(const fs::path& p) {
 // The text line's cells: rows 262..275, from column 10.
 bool inTextLine(int y) { return y >= 262 && y <= 275; }
 
-// The stand-in's depth frame k holds the word (k + i) % 4096 at index i.
+// The stand-in's depth frame k reads, after the clamp, as the word (k + i) % 4096 at index i.
 bool nearInFrame(int k, int texelX, int texelY) {
     const int i = texelY * W + texelX;
     return ofxKinect::rawToCentimeters(static_cast<uint16_t>((k + i) % 4096)) < zones::nearThreshold;

@@ -14,12 +14,16 @@
 //                                            then event calls deliver nothing and
 //                                            return only at their timeout
 //   KZ_FAKE_FREENECT_LOG    file to which every call is appended as one line,
-//                           e.g. "freenect_set_led 1" (read on every call)
+//                           e.g. "freenect_set_led 1" (read on every call); "-"
+//                           for standard error, in order with the caller's log
 //
-// Depth frame k (from 0) holds the word (k + i) % 4096 at index i: every raw
-// value, and words above 2047 as a corrupt frame would carry them. Video
-// frames, when a video stream runs, hold the byte k % 256.
+// Depth frame k (from 0) holds at index i the word w = (k + i) % 4096, except
+// that a w of 2048 and above becomes w + 2048 + (i & 0xc000) where bit 13 of i
+// is set: every raw value, and words above 2047 as a corrupt frame would carry
+// them, from 4096 up too, with low bits that look like readings. Video frames,
+// when a video stream runs, hold the byte k % 256.
 #include <libfreenect.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdarg>
@@ -46,6 +50,22 @@ void logCall(const char* fmt, ...) {
     std::lock_guard<std::mutex> guard(logMutex);
     const char* path = std::getenv("KZ_FAKE_FREENECT_LOG");
     if (path == nullptr || *path == '\0') {
+        return;
+    }
+    if (std::strcmp(path, "-") == 0) {
+        char line[256];
+        va_list args;
+        va_start(args, fmt);
+        const int n = std::vsnprintf(line, sizeof line - 1, fmt, args);
+        va_end(args);
+        if (n > 0) {
+            const size_t len = static_cast<size_t>(n) < sizeof line - 1 ? static_cast<size_t>(n) : sizeof line - 2;
+            line[len] = '\n';
+            // One write, so that the line stays whole among the caller's.
+            if (::write(2, line, len + 1) < 0) {
+                return;
+            }
+        }
         return;
     }
     std::FILE* f = std::fopen(path, "a");
@@ -313,7 +333,8 @@ int freenect_process_events_timeout(freenect_context* ctx, timeval* timeout) {
     if (dev->depthRunning && dev->depthCb != nullptr) {
         uint16_t* frame = dev->depthBuffer != nullptr ? static_cast<uint16_t*>(dev->depthBuffer) : dev->depthFrame.data();
         for (int i = 0; i < width * height; ++i) {
-            frame[i] = static_cast<uint16_t>((k + i) % 4096);
+            const int w = (k + i) % 4096;
+            frame[i] = static_cast<uint16_t>(w >= 2048 && (i & 0x2000) != 0 ? w + 2048 + (i & 0xc000) : w);
         }
         dev->depthCb(dev, frame, static_cast<uint32_t>(k));
     }
