@@ -9,8 +9,10 @@
 
 #include <GLES/gl.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -61,11 +63,29 @@ const NearFn blocks = [](int x, int y) { return (x / 40 + y / 40) % 2 == 0; };
 
 const std::string firstLine = "L 48 / D 48 / U 48 / R 48 / dist[200] 0.000000 / fps: 0.000000";
 
+// Distinct values round element 200 (row 0, column 200), far everywhere, so
+// the line shows which element it read.
+float aroundElement200(int x, int y) {
+    const int i = y * imageW + x;
+    switch (i) {
+        case 199: return 199.25f;
+        case 200: return 123.5f;
+        case 201: return 201.75f;
+        case 840: return 840.5f;  // row 1, column 200
+        default: return 300.0f;
+    }
+}
+
+// Every pixel near at a distance of six digits: with 48 in each band, the
+// line's 68 characters.
+float farBehind(int, int) { return -123456.0f; }
+
 struct FrameCase {
     const char* name;
     int w, h;
     const NearFn* near;  // null: the all-zero Distance image that setup leaves
     std::string line;
+    float (*distance)(int x, int y) = nullptr;  // instead of near, when set
 };
 
 void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
@@ -75,10 +95,19 @@ class AppFrameTest : public AppDisplayTest, public ::testing::WithParamInterface
 TEST_P(AppFrameTest, MaskInYellowLineInLightBlueGreyBeyond) {
     const FrameCase& c = GetParam();
     start(c.w, c.h);
-    if (c.near != nullptr) {
+    NearFn near = c.near != nullptr ? *c.near : everything;
+    if (c.distance != nullptr) {
+        float* d = app->kinect.getDistancePixels();
+        for (int y = 0; y < imageH; ++y) {
+            for (int x = 0; x < imageW; ++x) {
+                d[y * imageW + x] = c.distance(x, y);
+            }
+        }
+        near = [&c](int x, int y) { return c.distance(x, y) < 100.0f; };
+    } else if (c.near != nullptr) {
         setDistance(*c.near);
     }
-    EXPECT_TRUE(matchesAppFrame(render(), c.near != nullptr ? *c.near : everything, c.line));
+    EXPECT_TRUE(matchesAppFrame(render(), near, c.line));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -95,7 +124,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Smaller surfaces clip at the right and bottom; nothing is scaled or moved.
         FrameCase{"TopLeftNearNarrow", 320, 480, &topLeft,
                   "L 36 / D 36 / U 0 / R 0 / dist[200] 50.000000 / fps: 0.000000"},
-        FrameCase{"FirstFrameLow", 640, 270, nullptr, firstLine}),
+        FrameCase{"FirstFrameLow", 640, 270, nullptr, firstLine},
+        FrameCase{"DistanceOfElement200", 640, 480, nullptr,
+                  "L 0 / D 0 / U 0 / R 0 / dist[200] 123.500000 / fps: 0.000000", &aroundElement200},
+        FrameCase{"LongestDistance", 640, 480, nullptr,
+                  "L 48 / D 48 / U 48 / R 48 / dist[200] -123456.000000 / fps: 0.000000", &farBehind}),
     [](const ::testing::TestParamInfo<FrameCase>& p) { return std::string(p.param.name); });
 
 TEST_F(AppDisplayTest, FirstLineSitsInRows264To274) {
@@ -186,6 +219,24 @@ TEST_F(AppDisplayTest, EachDrawShowsTheMaskOfTheLastUpdate) {
         }
         EXPECT_TRUE(matchesAppFrame(render(false), *steps[i].near, steps[i].line)) << "redraw " << i;
     }
+}
+
+TEST_F(AppDisplayTest, ExitLeavesTheCountersAndTheMaskAsTheLastUpdateLeftThem) {
+    start(640, 480);
+    setDistance(topLeft);
+    render();
+    const int counts[4] = {app->leftCount, app->downCount, app->upCount, app->rightCount};
+    ASSERT_EQ(counts[0], 36);
+    const unsigned char* before = app->nearMask.getPixels();
+    const std::vector<unsigned char> mask(before, before + imageW * imageH);
+    app->exit();
+    EXPECT_EQ(app->leftCount, counts[0]);
+    EXPECT_EQ(app->downCount, counts[1]);
+    EXPECT_EQ(app->upCount, counts[2]);
+    EXPECT_EQ(app->rightCount, counts[3]);
+    const unsigned char* after = app->nearMask.getPixels();
+    ASSERT_NE(after, nullptr);
+    EXPECT_TRUE(std::equal(mask.begin(), mask.end(), after));
 }
 
 }  // namespace

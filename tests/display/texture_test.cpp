@@ -172,4 +172,22 @@ TEST_F(TextureTest, ReallocationReplacesTheGlNameAndForgetKeepsItAlive) {
     glDeleteTextures(1, &second);
 }
 
+// A GLES 1.1 device may refuse storage of other sizes: the storage of a
+// 640 x 480 image is 1024 x 512, and an upload fits exactly within it.
+TEST_F(TextureTest, StorageIsTheNextPowerOfTwo) {
+    ofTexture tex;
+    tex.allocate(640, 480, OF_TEX_LUMINANCE);
+    glBindTexture(GL_TEXTURE_2D, tex.getTextureId());
+    const unsigned char texel = 255;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const struct {
+        int x, y;
+        GLenum error;
+    } uploads[] = {{1023, 511, GL_NO_ERROR}, {1024, 0, GL_INVALID_VALUE}, {0, 512, GL_INVALID_VALUE}};
+    for (const auto& u : uploads) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, u.x, u.y, 1, 1, GL_LUMINANCE, GL_UNSIGNED_BYTE, &texel);
+        EXPECT_EQ(glGetError(), u.error) << "texel at " << u.x << ", " << u.y;
+    }
+}
+
 }  // namespace

@@ -47,7 +47,9 @@ TEST_P(UpdateWithForeignMask, RefusesTheCopyAndStillCounts) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, UpdateWithForeignMask,
                          ::testing::Values(MaskCase{"not_allocated", 0, 0}, MaskCase{"smaller", 320, 240},
-                                           MaskCase{"transposed", 480, 640}),
+                                           MaskCase{"transposed", 480, 640},
+                                           // the right width alone: a copy would overrun it
+                                           MaskCase{"shorter", 640, 240}),
                          [](const ::testing::TestParamInfo<MaskCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
