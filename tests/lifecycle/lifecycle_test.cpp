@@ -3,15 +3,13 @@
 // (or the host, or a JVM) as a process of its own and checks what it prints
 // and what its frames show. The sensor is the stand-in libfreenect with no
 // device unless a case replays a recording through fakenect.
-#include "glcontext.h"
+#include "display_model.h"
 #include "kz_test_log.h"
 #include "kz_test_process.h"
-#include "ofGraphics.h"
 #include "ofxAndroidLifecycle.h"
 #include "ofxKinect.h"
 #include "scenes.h"
 
-#include <GLES/gl.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
@@ -177,26 +175,29 @@ Frame readPng(const fs::path& p) {
 }
 
 // What the application shows without a Kinect (every pixel near: the mask all
-// yellow) with the given text line, drawn here with the platform's own font and
-// screen setup: a w x h surface, the app's viewport vw x vh at its bottom left.
+// yellow) with the given text line, from the display model: a w x h surface
+// cleared grey, the app's viewport vw x vh at its bottom left, the mask's
+// 640 x 480 and the line at the viewport's top left, cut at its edges.
 Frame noKinectReference(int w, int h, int vw, int vh, const std::string& line) {
-    hostgl::GlContext gl(w, h);
-    glClearColor(100.0f / 255.0f, 100.0f / 255.0f, 100.0f / 255.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glViewport(0, 0, vw, vh);
-    // The mask's 640 x 480 at the viewport's top left, cut at its edges.
-    const int mw = vw < 640 ? vw : 640;
-    const int mh = vh < 480 ? vh : 480;
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(0, vh - mh, mw, mh);
-    glClearColor(1.0f, 1.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
-    ofSetupScreen(vw, vh);
-    ofSetColor(155, 155, 255);
-    ofDrawBitmapString(line, 10, 270);
-    ofUpdateBitmapCharacterTexture();  // the next context knows no font texture
-    return {w, h, gl.readPixels()};
+    Frame f;
+    f.w = w;
+    f.h = h;
+    f.rgba.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    for (int y = 0; y < h; ++y) {
+        const int vy = y - (h - vh);  // row in the viewport, from its top
+        for (int x = 0; x < w; ++x) {
+            Rgb c = grey;
+            if (x < vw && x < 640 && vy >= 0 && vy < vh && vy < 480) {
+                c = display::lineLit(line, x, vy) ? lightBlue : yellow;
+            }
+            uint8_t* p = &f.rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+            p[0] = static_cast<uint8_t>(c.r);
+            p[1] = static_cast<uint8_t>(c.g);
+            p[2] = static_cast<uint8_t>(c.b);
+            p[3] = 255;
+        }
+    }
+    return f;
 }
 
 std::string firstLine(const std::string& fps = "0.000000") {
@@ -268,20 +269,8 @@ void expectBandsFrame(const Frame& f, const std::string& what) {
         return true;
     };
 
-    // Where the counters' glyphs lie, drawn with the platform's font.
+    // The counters' glyphs, from the display model.
     const std::string counters = "L 48 / D 7 / U 20 / R 2 / dist[200] ";
-    Frame glyphs;
-    {
-        hostgl::GlContext gl(640, 480);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glViewport(0, 0, 640, 480);
-        ofSetupScreen(640, 480);
-        ofSetColor(255, 255, 255);
-        ofDrawBitmapString(counters, 10, 270);
-        ofUpdateBitmapCharacterTexture();
-        glyphs = {640, 480, gl.readPixels()};
-    }
     const int textEnd = 10 + 8 * static_cast<int>(counters.size());
     int bad = 0;
     std::ostringstream first;
@@ -292,7 +281,7 @@ void expectBandsFrame(const Frame& f, const std::string& what) {
                 continue;  // the distance and the rate: they vary
             }
             Rgb want{};
-            if (inLine && glyphs.at(x, y).r != 0) {
+            if (inLine && display::lineLit(counters, x, y)) {
                 want = lightBlue;
             } else if (uniformAround(x, y)) {
                 want = nearMap[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)] != 0 ? yellow : black;
@@ -308,14 +297,6 @@ void expectBandsFrame(const Frame& f, const std::string& what) {
 }
 
 // ---- the frame-rate average -------------------------------------------------
-
-// The average as the platform defines it, written out independently.
-float nextAverage(float avg, float dt) {
-    if (static_cast<double>(dt) > 0.00001) {
-        return 0.9f * avg + 0.1f * static_cast<float>(1.0 / static_cast<double>(dt));
-    }
-    return avg;
-}
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -348,7 +329,7 @@ std::vector<float> checkTicks(const std::vector<std::string>& ticks) {
         for (const State& s : states) {
             for (long k = k0; k <= k1; ++k) {
                 const float t = static_cast<float>(k) * 0.001f;
-                const float avg = nextAverage(s.avg, t - s.tPrev);
+                const float avg = ofxAndroidNextFrameRate(s.avg, t - s.tPrev);
                 if (sameBits(avg, observed)) {
                     next.insert({t, avg});
                 }
@@ -428,6 +409,10 @@ TEST(Lifecycle, FrameRateAverageFollowsFrameTimesAndPauses) {
     ASSERT_EQ(ticks.size(), 15u);
     const std::vector<float> avgs = checkTicks(ticks);
     ASSERT_EQ(avgs.size(), 15u);
+    // The clock starts at init: the first frame's interval holds the sleep
+    // before it and lies within the driver's run.
+    EXPECT_GE(hexFloat(words(ticks[0])[1]), 0.030f) << ticks[0];
+    EXPECT_LE(hexFloat(words(ticks[0])[2]), static_cast<float>(r.seconds)) << ticks[0];
     const auto paused = r.lines("fps ");
     ASSERT_EQ(paused.size(), 2u);
     for (int i = 0; i < 2; ++i) {
@@ -467,10 +452,11 @@ TEST(Lifecycle, ResizeChangesViewportFromTheNextFrameOnly) {
     const Outcome r = drive({"gl=640x480", "load", "init", "setup", "created", "tick",
                          "raw=" + scratch("default.raw").string(), "resize=400x300",
                          "raw=" + scratch("unchanged.raw").string(), "tick", "raw=" + scratch("resized.raw").string(),
-                         "resize=1000x700", "tick", "raw=" + scratch("larger.raw").string()});
+                         "resize=1000x700", "tick", "raw=" + scratch("larger.raw").string(), "resize=640x0",
+                         "tick", "raw=" + scratch("flat.raw").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto ticks = r.lines("tick ");
-    ASSERT_EQ(ticks.size(), 3u);
+    ASSERT_EQ(ticks.size(), 4u);
     // Until the first resize the surface is taken as 320 x 480.
     const Frame first = readRaw(scratch("default.raw"));
     expectSameFrame(first, noKinectReference(640, 480, 320, 480, firstLine()), "before any resize");
@@ -480,6 +466,8 @@ TEST(Lifecycle, ResizeChangesViewportFromTheNextFrameOnly) {
     const std::string third = firstLine(fpsText(hexFloat(words(ticks[1])[3])));
     expectSameFrame(readRaw(scratch("larger.raw")), noKinectReference(640, 480, 1000, 700, third),
                     "after 1000x700");
+    // A height of 0 draws into a viewport one row high: the mask's top row.
+    expectSameFrame(readRaw(scratch("flat.raw")), noKinectReference(640, 480, 640, 1, ""), "after 640x0");
 }
 
 TEST(Lifecycle, TouchesChangeNothingShownAndNotTheBaseFields) {
@@ -527,15 +515,17 @@ TEST(Lifecycle, NewContextAtSurfaceCreationRecreatesTheTextures) {
     // A scene with black in the mask: a lost mask texture would draw all yellow.
     const std::string dir = recording("bands", 40, 33);
     const Outcome r = drive({"replay=" + dir, "gl=640x480", "load", "init", "setup", "created", "resize=640x480",
-                             "sleep=100", "tick", "textures", "created", "textures", "tick",
+                             "sleep=100", "tick", "textures", "created", "textures", "tick", "textures",
                              "raw=" + scratch("same.raw").string(), "gl=640x480", "created", "textures", "tick",
                              "raw=" + scratch("new.raw").string()},
                             {});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto textures = r.lines("textures ");
-    ASSERT_EQ(textures.size(), 3u);
+    ASSERT_EQ(textures.size(), 4u);
+    // Counted after the next frame too: a font rebuilt there would add one.
     EXPECT_EQ(textures[1], textures[0]) << "a second surface on the same context re-creates nothing";
-    EXPECT_NE(textures[2], "textures 0") << "the new context gets the app's textures";
+    EXPECT_EQ(textures[2], textures[0]) << "nor does the frame after it";
+    EXPECT_NE(textures[3], "textures 0") << "the new context gets the app's textures";
     expectBandsFrame(readRaw(scratch("same.raw")), "same context");
     expectBandsFrame(readRaw(scratch("new.raw")), "new context");
 }
