@@ -7,6 +7,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -16,6 +17,24 @@
 namespace kinecttest {
 
 constexpr int pixelCount = 640 * 480;
+
+// The raw word that pixel i of the stand-in libfreenect's depth frame k holds.
+inline uint16_t standInWord(int k, int i) {
+    const int w = (k + i) % 4096;
+    return static_cast<uint16_t>(w >= 2048 && (i & 0x2000) != 0 ? w + 2048 + (i & 0xc000) : w);
+}
+
+// Which stand-in frame a Distance image shows, or -1 for none. The first 4096
+// pixels are one cycle of the pattern, and raw 0 occurs once in it.
+inline int shownStandInFrame(const float* d) {
+    const float zeroRaw = ofxKinect::rawToCentimeters(0);
+    for (int i = 0; i < 4096; ++i) {
+        if (d[i] == zeroRaw) {
+            return (4096 - i) % 4096;
+        }
+    }
+    return -1;
+}
 
 // Threads of this process, by their names (comm).
 inline std::vector<std::string> threadNames() {

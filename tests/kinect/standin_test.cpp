@@ -68,24 +68,7 @@ protected:
     int baselineThreads = 0;
 };
 
-// The raw word that each pixel of the stand-in's frame k holds.
-uint16_t standInWord(int k, int i) {
-    const int w = (k + i) % 4096;
-    return static_cast<uint16_t>(w >= 2048 && (i & 0x2000) != 0 ? w + 2048 + (i & 0xc000) : w);
-}
-
-// Which stand-in frame the Distance image shows, or -1 for none. The first
-// 4096 pixels are one cycle of the pattern, and raw 0 occurs once in it.
-int shownFrame(ofxKinect& k) {
-    const float* d = k.getDistancePixels();
-    const float zeroRaw = ofxKinect::rawToCentimeters(0);
-    for (int i = 0; i < 4096; ++i) {
-        if (d[i] == zeroRaw) {
-            return (4096 - i) % 4096;
-        }
-    }
-    return -1;
-}
+int shownFrame(ofxKinect& k) { return shownStandInFrame(k.getDistancePixels()); }
 
 // Every pixel of both images is frame f, converted through the tables.
 ::testing::AssertionResult showsFrame(ofxKinect& k, int f) {

@@ -6,15 +6,44 @@
 #include "kinect_test_util.h"
 #include "kz_test_log.h"
 #include "testApp.h"
+#include "zones.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 using kinecttest::allZero;
 using kinecttest::workerCount;
+
+// The counters for the stand-in frame that the app's Distance image shows.
+void expectCountsOfTheShownFrame(const testApp& app, const float* distance) {
+    const int k = kinecttest::shownStandInFrame(distance);
+    ASSERT_GE(k, 0);
+    std::vector<float> d(kinecttest::pixelCount);
+    for (int i = 0; i < kinecttest::pixelCount; ++i) {
+        d[static_cast<size_t>(i)] = ofxKinect::rawToCentimeters(kinecttest::standInWord(k, i));
+    }
+    EXPECT_EQ(app.leftCount, zones::countBand(d.data(), 0)) << "frame " << k;
+    EXPECT_EQ(app.downCount, zones::countBand(d.data(), 160)) << "frame " << k;
+    EXPECT_EQ(app.upCount, zones::countBand(d.data(), 320)) << "frame " << k;
+    EXPECT_EQ(app.rightCount, zones::countBand(d.data(), 480)) << "frame " << k;
+}
+
+std::vector<std::string> linesOf(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
 
 // Updates the app until a streamed frame has been converted.
 bool updateUntilFrame(testApp& app) {
@@ -25,11 +54,21 @@ bool updateUntilFrame(testApp& app) {
 }
 
 TEST(RepeatedSetup, WhileStreamingClosesFirstAndStartsAfresh) {
+    const std::string calls = "/tmp/kz-repeat-setup-calls-" + std::to_string(getpid());
+    setenv("KZ_FAKE_FREENECT_LOG", calls.c_str(), 1);
     hostgl::GlContext gl(64, 64);
     testApp* app = new testApp();
     app->setup();
     ASSERT_TRUE(app->kinect.isConnected());
     ASSERT_TRUE(updateUntilFrame(*app)) << "no frame from the stand-in";
+    // Depth only: no video mode and no video stream, from the first setup on.
+    const std::vector<std::string> sensorCalls = linesOf(calls);
+    EXPECT_NE(std::find(sensorCalls.begin(), sensorCalls.end(), "freenect_start_depth"), sensorCalls.end());
+    for (const std::string& line : sensorCalls) {
+        EXPECT_EQ(line.find("video"), std::string::npos) << line;
+    }
+    unsetenv("KZ_FAKE_FREENECT_LOG");
+    std::remove(calls.c_str());
 
     kztest::StderrCapture log;
     log.start();
@@ -43,10 +82,7 @@ TEST(RepeatedSetup, WhileStreamingClosesFirstAndStartsAfresh) {
 
     // Frames flow into the new buffers, and the counters follow them.
     ASSERT_TRUE(updateUntilFrame(*app)) << "no frame after the second setup";
-    for (int* c : {&app->leftCount, &app->downCount, &app->upCount, &app->rightCount}) {
-        EXPECT_GE(*c, 0);
-        EXPECT_LE(*c, 48);
-    }
+    expectCountsOfTheShownFrame(*app, app->kinect.getDistancePixels());
 
     app->exit();
     EXPECT_EQ(workerCount(), 0);
