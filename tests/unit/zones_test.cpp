@@ -31,6 +31,13 @@ Counts countAll(const std::vector<float>& d) {
              zones::countBand(d.data(), 480)}};
 }
 
+// The one-pass analysis that update runs, with its mask.
+Counts analyse(const std::vector<float>& d, std::vector<unsigned char>& mask) {
+    mask.assign(W * H, 7);
+    const zones::BandCounts c = zones::analyseFrame(d.data(), mask.data());
+    return {{c.left, c.down, c.up, c.right}};
+}
+
 // Independent reference: one pass over the pixels into a tally per block.
 Counts referenceCounts(const std::vector<float>& d) {
     int tally[4][4][12] = {};
@@ -70,18 +77,23 @@ struct NearCase {
 
 class NearValue : public ::testing::TestWithParam<NearCase> {};
 
-// A whole image of one value: every block votes or none does, and the mask is uniform.
+// A whole image of one value: every block votes or none does, and the mask is
+// uniform; in the per-band count and mask pass, and in the one-pass analysis.
 TEST_P(NearValue, DecidesBandsAndMask) {
     const NearCase& c = GetParam();
     std::vector<float> d(W * H, c.value);
-    const Counts counts = countAll(d);
-    for (int b = 0; b < 4; ++b) {
-        EXPECT_EQ(counts.band[b], c.nearExpected ? 48 : 0) << "band " << b;
-    }
     std::vector<unsigned char> mask(W * H, 7);
     zones::fillNearMask(d.data(), mask.data(), W * H);
+    std::vector<unsigned char> fusedMask;
+    const Counts both[2] = {countAll(d), analyse(d, fusedMask)};
+    for (const Counts& counts : both) {
+        for (int b = 0; b < 4; ++b) {
+            EXPECT_EQ(counts.band[b], c.nearExpected ? 48 : 0) << "band " << b << (&counts == both ? "" : ", one pass");
+        }
+    }
     for (int i = 0; i < W * H; ++i) {
         ASSERT_EQ(mask[i], c.nearExpected ? 255 : 0) << "index " << i;
+        ASSERT_EQ(fusedMask[i], c.nearExpected ? 255 : 0) << "index " << i << ", one pass";
     }
 }
 
@@ -120,9 +132,12 @@ TEST_P(BlockVote, CountsOnlyStrictMajority) {
             for (int band = 0; band < 4; ++band) {
                 fillBlock(d, band * 4 + bxInBand, by, c.nearInBlock, kNear);
             }
+            std::vector<unsigned char> mask;
             const Counts counts = countAll(d);
+            const Counts fused = analyse(d, mask);
             for (int band = 0; band < 4; ++band) {
                 EXPECT_EQ(counts.band[band], c.expected) << "block row " << by << " column " << bxInBand;
+                EXPECT_EQ(fused.band[band], c.expected) << "block row " << by << " column " << bxInBand << ", one pass";
             }
         }
     }
