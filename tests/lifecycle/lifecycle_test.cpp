@@ -565,7 +565,8 @@ TEST_P(Shutdown, ExitHandlerRunsOnceAndTheProcessEndsPromptly) {
     const Outcome r = drive(steps, env);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_LT(r.seconds, 10.0);
-    // The handler's exit comes first, then the exit event, then the deletion.
+    // One exit event, and no application recorded after the handler (the
+    // order of its steps is the entries test's).
     EXPECT_EQ(r.lines("event exit").size(), 1u) << r.out;
     EXPECT_EQ(r.lines("after-exit "), std::vector<std::string>{"after-exit app=null"}) << r.out;
     const std::string calls = readFile(log);
