@@ -92,7 +92,7 @@ std::map<std::string, std::string> noKinect() {
 }
 
 Outcome drive(const std::vector<std::string>& steps, std::map<std::string, std::string> env = noKinect()) {
-    std::vector<std::string> argv = {KZ_DRIVER, KZ_APP_LIBRARY};
+    std::vector<std::string> argv = {KZ_DRIVER, KZ_PROBE_LIBRARY};
     argv.insert(argv.end(), steps.begin(), steps.end());
     return spawn(argv, env);
 }
@@ -675,6 +675,29 @@ TEST(Host, ReplaySnapshotShowsTheCountersAndTheMask) {
     ASSERT_EQ(f.h, 480);
 
     expectBandsFrame(f, "host snapshot");
+}
+
+// ---- what the library exports -------------------------------------------------
+
+// The Java side needs JNI_OnLoad, the native methods of OFAndroid and main;
+// nothing else of the library is anyone's to bind to.
+TEST(Library, ExportsOnlyTheJavaSidesEntries) {
+    const Outcome r = spawn({KZ_NM, "-D", "--defined-only", KZ_APP_LIBRARY}, {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::set<std::string> names;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+        const std::vector<std::string> w = words(line);
+        ASSERT_FALSE(w.empty());
+        names.insert(w.back());
+    }
+    EXPECT_EQ(names.count("JNI_OnLoad"), 1u);
+    EXPECT_EQ(names.count("main"), 1u);
+    EXPECT_EQ(names.count("Java_cc_openframeworks_OFAndroid_init"), 1u);
+    for (const std::string& name : names) {
+        const bool entry = name.rfind("Java_cc_openframeworks_OFAndroid_", 0) == 0;
+        EXPECT_TRUE(entry || name == "JNI_OnLoad" || name == "main") << name;
+    }
 }
 
 // ---- a real JVM ---------------------------------------------------------------
