@@ -7,8 +7,6 @@
 // Steps:
 //   replay=DIR          use fakenect on DIR (before load)
 //   load                dlopen LIB and resolve its entries, then JNI_OnLoad
-// tick, fps, mouse, verbose, listen and report-at-exit read the platform
-// through the probes of probe.h: LIB must then be kinectzones_probe.
 //   gl=WxH              a new off-screen GL context, the old one destroyed first
 //   name=S init setup created destroyed pause resume stop destroy restart exit
 //   resize=WxH render   the JNI entries of the same names
@@ -26,7 +24,9 @@
 //                       "exit returned" to that call log, after the entry
 //   listen              print "event NAME ..." for the touch events and the exit event
 //   report-at-exit      after the library's exit handler, print "after-exit app=null|set"
-// Floats print in %a form, exactly.
+// Floats print in %a form, exactly. tick, fps, mouse, verbose, listen and
+// report-at-exit read the platform through the probes of probe.h, which only
+// kinectzones_probe has: the application's own library exports nothing else.
 #include "applib.h"
 #include "glcontext.h"
 #include "ofBaseApp.h"

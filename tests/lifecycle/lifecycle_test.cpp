@@ -1,8 +1,10 @@
 // Start-up, frames, pause, resize, touches and shutdown through the shared
 // library, driven as the Java side drives it. Each case runs lifecycle_driver
 // (or the host, or a JVM) as a process of its own and checks what it prints
-// and what its frames show. The sensor is the stand-in libfreenect with no
-// device unless a case replays a recording through fakenect.
+// and what its frames show; the driver loads the library's copy with the
+// probes of probe.h, the host and the JVM the library itself. The sensor is
+// the stand-in libfreenect with no device unless a case replays a recording
+// through fakenect.
 #include "glcontext.h"
 #include "kz_test_log.h"
 #include "kz_test_process.h"
