@@ -3,6 +3,7 @@
 # values (the fakenect library, the JDK's tools) are cache entries that the
 # host, the tests and the benchmarks all read.
 
+# The find modules' targets (Threads, ZLIB, X11, GTest, benchmark) too.
 set(CMAKE_FIND_PACKAGE_TARGETS_GLOBAL ON)
 
 find_package(PkgConfig REQUIRED)
@@ -27,8 +28,7 @@ if(NOT KZ_FAKENECT_LIBRARY)
 endif()
 get_filename_component(KZ_FAKENECT_DIR ${KZ_FAKENECT_LIBRARY} DIRECTORY)
 
-# OpenCV's image storage: only the core module, through its C interface.
-# OpenCV::core
+# OpenCV::core: the image storage, the core module's C interface only.
 find_path(KZ_OPENCV_INCLUDE_DIR opencv2/core/core_c.h PATH_SUFFIXES opencv4 REQUIRED)
 find_library(KZ_OPENCV_CORE_LIBRARY opencv_core REQUIRED)
 mark_as_advanced(KZ_OPENCV_INCLUDE_DIR KZ_OPENCV_CORE_LIBRARY)
@@ -37,8 +37,8 @@ set_target_properties(OpenCV::core PROPERTIES
   IMPORTED_LOCATION ${KZ_OPENCV_CORE_LIBRARY}
   INTERFACE_INCLUDE_DIRECTORIES ${KZ_OPENCV_INCLUDE_DIR})
 
-# Android's log library. Debian keeps it in a folder of its own, outside the
-# loader's search path, hence the run path. Android::log
+# Android::log: Android's log library. Debian keeps it in a folder of its own,
+# outside the loader's search path, hence the run path.
 find_path(KZ_ANDROID_LOG_INCLUDE_DIR android/log.h PATH_SUFFIXES android REQUIRED)
 find_library(KZ_ANDROID_LOG_LIBRARY log PATH_SUFFIXES android REQUIRED)
 mark_as_advanced(KZ_ANDROID_LOG_INCLUDE_DIR KZ_ANDROID_LOG_LIBRARY)
@@ -49,8 +49,8 @@ set_target_properties(Android::log PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES ${KZ_ANDROID_LOG_INCLUDE_DIR}
   INTERFACE_LINK_OPTIONS "LINKER:-rpath,${android_log_dir}")
 
-# The JDK: its JNI headers for the platform and the host, java and javac for
-# the JVM test. By default the one whose javac is on the PATH. JNI::JNI
+# JNI::JNI: the JDK's JNI headers, for the platform and the host; its java and
+# javac serve the JVM test. By default the JDK whose javac is on the PATH.
 find_program(KZ_JAVAC_ON_PATH javac)
 mark_as_advanced(KZ_JAVAC_ON_PATH)
 set(jdk_home "")
