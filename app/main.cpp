@@ -18,4 +18,5 @@ extern "C" JNIEXPORT void JNICALL Java_cc_openframeworks_OFAndroid_init(JNIEnv*,
     ofRunApp(new testApp());
 }
 
-int main() { return 0; }
+// Exported with the JNI entries (see kinectzones.map).
+__attribute__((visibility("default"))) int main() { return 0; }

@@ -10,7 +10,8 @@ namespace kzhost {
 
 namespace {
 
-const char* const fakenectLibrary = "/usr/lib/x86_64-linux-gnu/fakenect/libfreenect.so.0.5";
+// Where the build found it (KZ_FAKENECT_LIBRARY in the CMake cache).
+const char* const fakenectLibrary = KZ_FAKENECT_LIBRARY;
 
 // A Java string as the host hands it over: a jstring is an opaque handle.
 struct HostString {

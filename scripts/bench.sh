@@ -12,7 +12,7 @@ cd "$root"
 bash scripts/install-deps.sh
 
 build=${KZ_BENCH_BUILD_DIR:-build-bench}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKZ_TESTS=OFF -DKZ_BENCH=ON >/dev/null
+cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target kz_bench kz_frame_bench
 
 rows=$(mktemp /tmp/kz-bench-rows-XXXXXX)
@@ -21,8 +21,9 @@ flags=(--benchmark_repetitions=9 --benchmark_enable_random_interleaving=true --b
        --benchmark_report_aggregates_only=true --benchmark_counters_tabular=true "--kz_rows_out=$rows")
 
 # The conversion benchmark drives the real ofxKinect over Debian's fakenect
-# replay library, from a recording the benchmark writes itself.
-fakenect=$(dirname "$(dpkg -L libfreenect0.5 | grep '/fakenect/libfreenect.so.0.5$' | head -n1)")
+# replay library, from a recording the benchmark writes itself; the build
+# found the library (KZ_FAKENECT_LIBRARY).
+fakenect=$(dirname "$(sed -n 's/^KZ_FAKENECT_LIBRARY:FILEPATH=//p' "$build/CMakeCache.txt")")
 # Repetitions in random order, so that a change in machine load falls on both
 # sides of a ratio alike; each ratio is of medians.
 LD_LIBRARY_PATH="$fakenect${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" "$build/bench/kz_bench" "${flags[@]}" "$@"

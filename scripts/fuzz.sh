@@ -14,16 +14,10 @@ seconds=${1:-25}
 bash scripts/install-deps.sh
 
 build=${KZ_FUZZ_BUILD_DIR:-build-fuzz}
-# Everything the target links is instrumented too, so that an access past the
-# end of a frame inside the conversion or the analysis is caught where it is.
-# Comparison tracing is left out: the code under test is branch-free per
-# pixel, and tracing every loop compare would cost most of the run.
-flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-flags+=" -fsanitize=fuzzer-no-link -fno-sanitize-coverage=trace-cmp"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-  -DKZ_TESTS=ON -DKZ_FUZZ=ON >/dev/null
+# The fuzz preset: everything the target links is instrumented too, so that an
+# access past the end of a frame inside the conversion or the analysis is
+# caught where it is.
+cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target fuzz_depth
 
 corpus="$build/fuzz-corpus"

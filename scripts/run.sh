@@ -35,7 +35,7 @@ done
 
 "$root/scripts/install-deps.sh"
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$root" --preset release -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target kz_host make-recording
 
 if [ "$live" -eq 0 ] && [ "$own_replay" -eq 0 ]; then

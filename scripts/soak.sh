@@ -8,7 +8,7 @@
 # usage: scripts/soak.sh [FRAMES]        (default 100000)
 #   KZ_SOAK_TOLERANCE_KB  growth allowed after warm-up (default 4096)
 #   KZ_SOAK_WARMUP_S      seconds of warm-up left out of the growth (default 15)
-#   KZ_SOAK_BUILD_DIR     build folder (default build-soak)
+#   KZ_SOAK_BUILD_DIR     build folder (default build-release, the main job's)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -16,11 +16,12 @@ cd "$root"
 frames=${1:-100000}
 tolerance_kb=${KZ_SOAK_TOLERANCE_KB:-4096}
 warmup_s=${KZ_SOAK_WARMUP_S:-15}
-build=${KZ_SOAK_BUILD_DIR:-build-soak}
+build=${KZ_SOAK_BUILD_DIR:-build-release}
 interval_s=0.5
 
 bash scripts/install-deps.sh
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKZ_TESTS=OFF >/dev/null
+# The main job's build: the soak runs the program that users run.
+cmake --preset release -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target kz_host make-recording kinectzones
 
 work=$(mktemp -d /tmp/kz-soak-XXXXXX)

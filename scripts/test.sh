@@ -12,34 +12,25 @@ bash scripts/install-deps.sh
 
 jobs=$(nproc)
 
-suite() {  # suite <build folder> <label> [cmake args...] -- [ctest args...]
-  local build=$1 label=$2
-  shift 2
-  local cmake_args=() ctest_args=()
-  while [ $# -gt 0 ] && [ "$1" != "--" ]; do cmake_args+=("$1"); shift; done
-  [ $# -gt 0 ] && shift
-  ctest_args=("$@")
-  echo "== $label: building in $build"
-  mkdir -p "$build"
-  cmake -S . -B "$build" -DKZ_TESTS=ON "${cmake_args[@]}" >"$build/configure.log" 2>&1 ||
-    { cat "$build/configure.log"; return 1; }
-  cmake --build "$build" -j"$jobs"
+# Each suite is a preset of CMakePresets.json (configure, build and test) with
+# a build folder of its own. The sanitizer presets carry their runtime options
+# and leave out the JVM case: java carries no sanitizer runtime.
+suite() {  # suite <preset> <label>
+  local preset=$1 label=$2 log
+  echo "== $label: building (preset $preset)"
+  log=$(cmake --preset "$preset" 2>&1) || { echo "$log"; return 1; }
+  cmake --build --preset "$preset" -j"$jobs"
   echo "== $label: testing"
-  ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 300 "${ctest_args[@]}"
+  ctest --preset "$preset" -j"$jobs"
 }
 
-suite build "tests" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+suite dev "tests"
 
 echo "== fuzzing"
 bash scripts/fuzz.sh "${KZ_FUZZ_SECONDS:-20}"
 
-# The JVM case loads the library into java, which carries no sanitizer runtime.
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-suite build-asan "tests under ASan+UBSan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKZ_SANITIZE=address,undefined \
-  -- -E '^Jvm\.'
-# llvmpipe rasterises on threads of its own, whose handoffs TSan cannot see in
-# the uninstrumented driver; under TSan it draws on the calling thread instead.
-LP_NUM_THREADS=0 suite build-tsan "tests under TSan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKZ_SANITIZE=thread \
-  -- -E '^Jvm\.'
+suite asan "tests under ASan+UBSan"
+# Under TSan llvmpipe draws on the calling thread (LP_NUM_THREADS=0 in the
+# preset): TSan cannot see the handoffs of its own threads in the
+# uninstrumented driver.
+suite tsan "tests under TSan"

@@ -24,12 +24,15 @@
 //                       "exit returned" to that call log, after the entry
 //   listen              print "event NAME ..." for the touch events and the exit event
 //   report-at-exit      after the library's exit handler, print "after-exit app=null|set"
-// Floats print in %a form, exactly.
+// Floats print in %a form, exactly. tick, fps, mouse, verbose, listen and
+// report-at-exit read the platform through the probes of probe.h, which only
+// kinectzones_probe has: the application's own library exports nothing else.
 #include "applib.h"
 #include "glcontext.h"
 #include "ofBaseApp.h"
 #include "ofEvents.h"
 #include "ofLog.h"
+#include "probe.h"
 
 #include <GLES/gl.h>
 #include <time.h>
@@ -48,14 +51,6 @@ namespace {
 std::unique_ptr<kzhost::AppLibrary> lib;
 std::unique_ptr<hostgl::GlContext> gl;
 
-using FloatFn = float (*)();
-using AppFn = ofBaseApp* (*)();
-using LevelFn = void (*)(ofLogLevel);
-
-FloatFn getFrameRate = nullptr;
-FloatFn getElapsed = nullptr;
-AppFn getApp = nullptr;
-
 [[noreturn]] void fail(const std::string& why) {
     std::fprintf(stderr, "lifecycle_driver: %s\n", why.c_str());
     std::exit(3);
@@ -69,6 +64,9 @@ T need(const char* name) {
     }
     return reinterpret_cast<T>(p);
 }
+
+// A probe of probe.h, looked up in the loaded library by its C name.
+#define PROBE(fn) need<decltype(&fn)>(#fn)
 
 void say(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void say(const char* fmt, ...) {
@@ -104,7 +102,7 @@ void listenTouch(ofEvent<ofTouchEventArgs>& e, const char* name) {
 
 void releaseGl() { gl.reset(); }
 
-void reportAtExit() { say("after-exit app=%s", getApp() == nullptr ? "null" : "set"); }
+void reportAtExit() { say("after-exit app=%s", PROBE(kz_probe_app)() == nullptr ? "null" : "set"); }
 
 void writeRaw(const std::string& path) {
     if (!gl) {
@@ -129,9 +127,6 @@ void step(const std::string& s) {
         kzhost::useFakenect(v);
     } else if (name == "load") {
         lib->onLoad();
-        getFrameRate = need<FloatFn>("_Z14ofGetFrameRatev");
-        getElapsed = need<FloatFn>("_Z17ofGetElapsedTimefv");
-        getApp = need<AppFn>("_Z11ofGetAppPtrv");
     } else if (name == "gl") {
         parseSize(v, w, h);
         gl.reset();
@@ -168,14 +163,16 @@ void step(const std::string& s) {
     } else if (name == "render") {
         lib->render();
     } else if (name == "tick") {
-        const float t0 = getElapsed();
+        const auto elapsed = PROBE(kz_probe_elapsed_time);
+        const float t0 = elapsed();
         lib->render();
-        const float t1 = getElapsed();
-        say("tick %a %a %a", static_cast<double>(t0), static_cast<double>(t1), static_cast<double>(getFrameRate()));
+        const float t1 = elapsed();
+        say("tick %a %a %a", static_cast<double>(t0), static_cast<double>(t1),
+            static_cast<double>(PROBE(kz_probe_frame_rate)()));
     } else if (name == "fps") {
-        say("fps %a", static_cast<double>(getFrameRate()));
+        say("fps %a", static_cast<double>(PROBE(kz_probe_frame_rate)()));
     } else if (name == "mouse") {
-        ofBaseApp* app = getApp();
+        ofBaseApp* app = PROBE(kz_probe_app)();
         if (app == nullptr) {
             say("mouse none");
         } else {
@@ -219,9 +216,9 @@ void step(const std::string& s) {
         }
         say("exit-seconds %.6f", seconds);
     } else if (name == "verbose") {
-        need<LevelFn>("_Z13ofSetLogLevel10ofLogLevel")(OF_LOG_VERBOSE);
+        PROBE(kz_probe_set_log_level)(OF_LOG_VERBOSE);
     } else if (name == "listen") {
-        auto& events = *need<ofCoreEvents*>("ofEvents");
+        auto& events = *PROBE(kz_probe_events)();
         listenTouch(events.touchDown, "touchDown");
         listenTouch(events.touchMoved, "touchMoved");
         listenTouch(events.touchUp, "touchUp");

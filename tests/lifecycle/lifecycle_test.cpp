@@ -1,8 +1,10 @@
 // Start-up, frames, pause, resize, touches and shutdown through the shared
 // library, driven as the Java side drives it. Each case runs lifecycle_driver
 // (or the host, or a JVM) as a process of its own and checks what it prints
-// and what its frames show. The sensor is the stand-in libfreenect with no
-// device unless a case replays a recording through fakenect.
+// and what its frames show; the driver loads the library's copy with the
+// probes of probe.h, the host and the JVM the library itself. The sensor is
+// the stand-in libfreenect with no device unless a case replays a recording
+// through fakenect.
 #include "display_model.h"
 #include "kz_test_log.h"
 #include "kz_test_process.h"
@@ -90,7 +92,7 @@ std::map<std::string, std::string> noKinect() {
 }
 
 Outcome drive(const std::vector<std::string>& steps, std::map<std::string, std::string> env = noKinect()) {
-    std::vector<std::string> argv = {KZ_DRIVER, KZ_APP_LIBRARY};
+    std::vector<std::string> argv = {KZ_DRIVER, KZ_PROBE_LIBRARY};
     argv.insert(argv.end(), steps.begin(), steps.end());
     return spawn(argv, env);
 }
@@ -666,6 +668,29 @@ TEST(Host, ReplaySnapshotShowsTheCountersAndTheMask) {
     ASSERT_EQ(f.h, 480);
 
     expectBandsFrame(f, "host snapshot");
+}
+
+// ---- what the library exports -------------------------------------------------
+
+// The Java side needs JNI_OnLoad, the native methods of OFAndroid and main;
+// nothing else of the library is anyone's to bind to.
+TEST(Library, ExportsOnlyTheJavaSidesEntries) {
+    const Outcome r = spawn({KZ_NM, "-D", "--defined-only", KZ_APP_LIBRARY}, {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::set<std::string> names;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+        const std::vector<std::string> w = words(line);
+        ASSERT_FALSE(w.empty());
+        names.insert(w.back());
+    }
+    EXPECT_EQ(names.count("JNI_OnLoad"), 1u);
+    EXPECT_EQ(names.count("main"), 1u);
+    EXPECT_EQ(names.count("Java_cc_openframeworks_OFAndroid_init"), 1u);
+    for (const std::string& name : names) {
+        const bool entry = name.rfind("Java_cc_openframeworks_OFAndroid_", 0) == 0;
+        EXPECT_TRUE(entry || name == "JNI_OnLoad" || name == "main") << name;
+    }
 }
 
 // ---- a real JVM ---------------------------------------------------------------

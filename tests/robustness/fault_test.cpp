@@ -226,7 +226,7 @@ TEST_P(SensorFault, LastFrameStaysWorkerRestsExitIsPrompt) {
     const std::string later = (scratch / "later.raw").string();
     // Frames before and after a quiet stretch in which only the worker runs.
     const Outcome r = spawn(scratch,
-                            {KZ_DRIVER, KZ_APP_LIBRARY, "gl=640x480", "load", "init", "setup", "created",
+                            {KZ_DRIVER, KZ_PROBE_LIBRARY, "gl=640x480", "load", "init", "setup", "created",
                              "resize=640x480", "tick", "sleep=400", "tick", "raw=" + first, "cpu", "sleep=600", "cpu",
                              "tick", "raw=" + later, "timed-exit"},
                             env, 60);
