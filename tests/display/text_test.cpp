@@ -3,6 +3,7 @@
 
 #include "display_model.h"
 #include "ofBitmapFontGlyphs.h"
+#include "ofGLResources.h"
 #include "ofGraphics.h"
 #include "ofTexture.h"
 
@@ -24,10 +25,10 @@ class TextTest : public gltest::GlTest {
 protected:
     void SetUp() override { newSurface(); }
 
-    // As the platform does for every new surface: the font is rebuilt.
+    // As the platform does for a new context: the font is rebuilt.
     void newSurface() {
         makeSurface(surfaceW, surfaceH);
-        ofUpdateBitmapCharacterTexture();
+        ofReloadGLResources();
         ofSetupScreen(surfaceW, surfaceH);
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);

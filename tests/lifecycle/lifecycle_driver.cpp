@@ -221,7 +221,8 @@ void step(const std::string& s) {
     } else if (name == "verbose") {
         need<LevelFn>("_Z13ofSetLogLevel10ofLogLevel")(OF_LOG_VERBOSE);
     } else if (name == "listen") {
-        auto& events = *need<ofCoreEvents*>("ofEvents");
+        // A reference to the events in the library's state.
+        auto& events = **need<ofCoreEvents**>("ofEvents");
         listenTouch(events.touchDown, "touchDown");
         listenTouch(events.touchMoved, "touchMoved");
         listenTouch(events.touchUp, "touchUp");

@@ -6,6 +6,7 @@
 #include "glcontext.h"
 #include "kz_test_log.h"
 #include "kz_test_process.h"
+#include "ofGLResources.h"
 #include "ofGraphics.h"
 #include "ofxAndroidLifecycle.h"
 #include "ofxKinect.h"
@@ -195,7 +196,7 @@ Frame noKinectReference(int w, int h, int vw, int vh, const std::string& line) {
     ofSetupScreen(vw, vh);
     ofSetColor(155, 155, 255);
     ofDrawBitmapString(line, 10, 270);
-    ofUpdateBitmapCharacterTexture();  // the next context knows no font texture
+    ofReloadGLResources();  // the next context knows no font texture
     return {w, h, gl.readPixels()};
 }
 
@@ -279,7 +280,7 @@ void expectBandsFrame(const Frame& f, const std::string& what) {
         ofSetupScreen(640, 480);
         ofSetColor(255, 255, 255);
         ofDrawBitmapString(counters, 10, 270);
-        ofUpdateBitmapCharacterTexture();
+        ofReloadGLResources();
         glyphs = {640, 480, gl.readPixels()};
     }
     const int textEnd = 10 + 8 * static_cast<int>(counters.size());
