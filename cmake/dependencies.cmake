@@ -3,12 +3,12 @@
 # values (the fakenect library, the JDK's tools) are cache entries that the
 # host, the tests and the benchmarks all read.
 
-# The find modules' targets (Threads, ZLIB, X11, GTest, benchmark) too.
+# The find modules' targets (Threads, Freetype, X11, GTest, benchmark) too.
 set(CMAKE_FIND_PACKAGE_TARGETS_GLOBAL ON)
 
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-find_package(ZLIB REQUIRED)
+find_package(Freetype REQUIRED)
 
 # PkgConfig::FREENECT, PkgConfig::GLES, PkgConfig::EGL, PkgConfig::PNG
 pkg_check_modules(FREENECT REQUIRED IMPORTED_TARGET GLOBAL libfreenect)

@@ -15,8 +15,9 @@ packages=(
   libopencv-core-dev
   # OpenGL ES 1.1 through EGL on Mesa (llvmpipe, headless)
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
-  # the bitmap font, the PNG writer, the host's optional X11 window
-  xfonts-base zlib1g-dev libpng-dev libx11-dev
+  # the bitmap font and the library that reads it, the PNG writer, the host's
+  # optional X11 window
+  xfonts-base libfreetype-dev libpng-dev libx11-dev
   # a JVM to load the library as the Java side does
   openjdk-17-jdk-headless
 )

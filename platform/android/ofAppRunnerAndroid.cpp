@@ -14,8 +14,6 @@
 #include <chrono>
 #include <cstdlib>
 
-ofCoreEvents ofEvents;
-
 namespace {
 
 long long steadyMillis() {

@@ -92,6 +92,7 @@ struct ofTouchEventArgs {
 };
 
 // The platform's global events. Nothing in the application listens to them.
+// Each event has its own lock; any entry may notify.
 struct ofCoreEvents {
     ofEvent<ofEventArgs> exit;
     ofEvent<ofTouchEventArgs> touchDown;
@@ -99,4 +100,5 @@ struct ofCoreEvents {
     ofEvent<ofTouchEventArgs> touchUp;
 };
 
-extern ofCoreEvents ofEvents;
+// The events of the Android layer's state (ofxAndroidLifecycle::events).
+extern ofCoreEvents& ofEvents;

@@ -125,11 +125,10 @@ JNIEXPORT void JNICALL Java_cc_openframeworks_OFAndroid_onSurfaceCreated(JNIEnv*
     ofxAndroidLifecycle& s = ofxAndroidGetLifecycle();
     s.paused = false;
     // A new context knows none of the names made in the old one: make the
-    // textures again here. The first surface after setup is setup's own
-    // context, and nothing is re-created.
+    // textures again here (the font's at its next use). The first surface
+    // after setup is setup's own context, and nothing is re-created.
     if (!ofGLResourcesInCurrentContext()) {
         ofReloadGLResources();
-        ofUpdateBitmapCharacterTexture();
     }
 }
 

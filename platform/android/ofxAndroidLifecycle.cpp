@@ -4,6 +4,9 @@ namespace {
 ofxAndroidLifecycle lifecycle;
 }
 
+// Bound at load, before any code runs: the state is in this file.
+ofCoreEvents& ofEvents = lifecycle.events;
+
 ofxAndroidLifecycle& ofxAndroidGetLifecycle() { return lifecycle; }
 
 float ofxAndroidNextFrameRate(float average, float dt) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ofEvents.h"
+
 #include <jni.h>
 
 #include <atomic>
@@ -8,31 +10,37 @@
 class ofBaseApp;
 
 // The Android platform's process-wide state: everything the JNI entries and
-// the exit handler decide with, in this one place. The Java side calls one
-// entry at a time; setup, render and exit come on the GL thread. The pause
-// and the surface size may be written from another thread (the UI thread
-// pauses while the GL thread renders), so they are atomics; render reads each
-// once per frame.
+// the exit handler decide with, in this one place; the core layer keeps its
+// own in ofCoreState. The Java side calls one entry at a time; setup, render
+// and exit come on the GL thread. The notes say who else touches what.
 struct ofxAndroidLifecycle {
     // What the recorded application has been through, as far as the entries
     // know. Frames are drawn only in setUp.
     enum class Phase { none, constructed, setUp, exited, destroyed };
 
+    // The entries, one at a time, and the exit handler at process exit.
     ofBaseApp* app = nullptr;  // recorded by ofRunApp, cleared after deletion
     Phase phase = Phase::none;
     bool exitHandlerRegistered = false;
 
+    // Written from any thread (the UI thread pauses while the GL thread
+    // renders), so atomics; render reads each once per frame.
     std::atomic<bool> paused{true};  // until onSurfaceCreated or onResume
     std::atomic<int> surfaceWidth{320};
     std::atomic<int> surfaceHeight{480};
 
+    // GL thread: render writes them, the application's draw reads the average.
     float frameRate = 0.0f;          // exponential average, what ofGetFrameRate returns
     float previousFrameTime = 0.0f;  // seconds, ofGetElapsedTimef of the last frame
 
-    long long elapsedOriginMs = 0;  // set by ofResetElapsedTimeCounter
+    long long elapsedOriginMs = 0;  // set by ofResetElapsedTimeCounter in ofRunApp
 
     JavaVM* javaVM = nullptr;  // kept by JNI_OnLoad; nothing calls back into Java
     std::string appName;       // from setAppName; the application reads no files
+
+    // The platform's global events, reached as ofEvents. Each has its own
+    // lock: the touch entries and the exit handler notify them.
+    ofCoreEvents events;
 };
 
 // The one instance, built at library load.

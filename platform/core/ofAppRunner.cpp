@@ -1,19 +1,19 @@
 #include "ofAppRunner.h"
 
-namespace {
-ofAppBaseWindow* currentWindow = nullptr;
-}
+#include "ofCoreState.h"
 
-ofAppBaseWindow* ofGetWindowPtr() { return currentWindow; }
+ofAppBaseWindow* ofGetWindowPtr() { return ofGetCoreState().window; }
 
-void ofSetWindowPtr(ofAppBaseWindow* window) { currentWindow = window; }
+void ofSetWindowPtr(ofAppBaseWindow* window) { ofGetCoreState().window = window; }
 
 void ofSetFrameRate(int targetRate) {
-    if (currentWindow != nullptr) {
-        currentWindow->setFrameRate(static_cast<float>(targetRate));
+    ofAppBaseWindow* window = ofGetCoreState().window;
+    if (window != nullptr) {
+        window->setFrameRate(static_cast<float>(targetRate));
     }
 }
 
 float ofGetFrameRate() {
-    return currentWindow != nullptr ? currentWindow->getFrameRate() : 0.0f;
+    ofAppBaseWindow* window = ofGetCoreState().window;
+    return window != nullptr ? window->getFrameRate() : 0.0f;
 }

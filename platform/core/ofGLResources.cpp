@@ -1,5 +1,6 @@
 #include "ofGLResources.h"
 
+#include "ofCoreState.h"
 #include "ofTexture.h"
 
 #include <GLES/gl.h>
@@ -7,29 +8,26 @@
 #include <algorithm>
 #include <mutex>
 
-namespace {
-
-// Registration comes from the GL thread and, for the last clears, from the
-// thread that ends the process.
-std::mutex registryLock;
-std::vector<ofGLResource*> registry;
-
-}  // namespace
-
 void ofRegisterGLResource(ofGLResource* resource) {
-    std::lock_guard<std::mutex> guard(registryLock);
+    ofCoreState& s = ofGetCoreState();
+    std::lock_guard<std::mutex> guard(s.glResourcesLock);
+    std::vector<ofGLResource*>& registry = s.glResources;
     if (std::find(registry.begin(), registry.end(), resource) == registry.end()) {
         registry.push_back(resource);
     }
 }
 
 void ofUnregisterGLResource(ofGLResource* resource) {
-    std::lock_guard<std::mutex> guard(registryLock);
+    ofCoreState& s = ofGetCoreState();
+    std::lock_guard<std::mutex> guard(s.glResourcesLock);
+    std::vector<ofGLResource*>& registry = s.glResources;
     registry.erase(std::remove(registry.begin(), registry.end(), resource), registry.end());
 }
 
 bool ofGLResourcesInCurrentContext() {
-    std::lock_guard<std::mutex> guard(registryLock);
+    ofCoreState& s = ofGetCoreState();
+    std::lock_guard<std::mutex> guard(s.glResourcesLock);
+    std::vector<ofGLResource*>& registry = s.glResources;
     std::vector<const ofTexture*> textures;
     for (const ofGLResource* r : registry) {
         r->listTextures(textures);
@@ -49,7 +47,9 @@ bool ofGLResourcesInCurrentContext() {
 }
 
 void ofReloadGLResources() {
-    std::lock_guard<std::mutex> guard(registryLock);
+    ofCoreState& s = ofGetCoreState();
+    std::lock_guard<std::mutex> guard(s.glResourcesLock);
+    std::vector<ofGLResource*>& registry = s.glResources;
     for (ofGLResource* r : registry) {
         r->reloadTexture();
     }

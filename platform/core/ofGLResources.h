@@ -5,8 +5,8 @@ class ofTexture;
 #include <vector>
 
 // An object whose GL textures must follow the application into a new GL
-// context. It registers while it holds textures (from its allocation to its
-// clear); every call happens on the thread that owns the GL context, and
+// context. It registers while it may hold textures (from its allocation to its
+// clear or its end); every call happens on the thread that owns the GL context, and
 // neither function below may be called from within reloadTexture.
 class ofGLResource {
 public:
@@ -15,7 +15,7 @@ public:
     virtual void listTextures(std::vector<const ofTexture*>& out) const = 0;
     // Forgets the old names (they are not this context's, and may belong to
     // live objects in it), creates the textures again in the current context
-    // and marks their contents for upload.
+    // and marks their contents for upload, or leaves that to the next use.
     virtual void reloadTexture() = 0;
 
 protected:

@@ -1,10 +1,10 @@
 #include "ofGraphics.h"
 
+#include "ofCoreState.h"
+
 #include <GLES/gl.h>
 
 namespace {
-float bgColor[4] = {200.0f / 255.0f, 200.0f / 255.0f, 200.0f / 255.0f, 1.0f};
-
 float unitChannel(int v) {
     const float f = static_cast<float>(v) * (1.0f / 255.0f);
     // 255 times the single-precision 1/255 rounds to just above 1.
@@ -14,13 +14,14 @@ float unitChannel(int v) {
 
 void ofBackground(int r, int g, int b) {
     const float scale = 1.0f / 255.0f;
+    float* bgColor = ofGetCoreState().bgColor;
     bgColor[0] = static_cast<float>(r) * scale;
     bgColor[1] = static_cast<float>(g) * scale;
     bgColor[2] = static_cast<float>(b) * scale;
     bgColor[3] = 1.0f;
 }
 
-const float* ofBgColorPtr() { return bgColor; }
+const float* ofBgColorPtr() { return ofGetCoreState().bgColor; }
 
 bool ofbClearBg() { return true; }
 

@@ -15,11 +15,10 @@ bool ofbClearBg();
 void ofSetColor(int r, int g, int b);
 
 // Draws text with the built-in 8 x 13 bitmap font; the pen starts at x with the
-// cell top at y - 8. Blending is saved, set to source-alpha, and restored.
+// cell top at y - 8. Blending is saved, set to source-alpha, and restored. The
+// font's texture is an ordinary GL resource: a new context that does not know
+// it gets a new one at the next call (ofReloadGLResources).
 void ofDrawBitmapString(const std::string& text, float x, float y);
-
-// Marks the font texture for rebuilding at its next use (a new surface).
-void ofUpdateBitmapCharacterTexture();
 
 // Projection and modelview for a w x h surface: one unit is one pixel at
 // depth 0, origin top left, y down.

@@ -1,12 +1,10 @@
 #include "ofLog.h"
 
+#include "ofCoreState.h"
+
 #include <android/log.h>
 
-#include <atomic>
-
 namespace {
-
-std::atomic<ofLogLevel> currentLevel{OF_LOG_WARNING};
 
 int androidPriority(ofLogLevel level) {
     switch (level) {
@@ -23,16 +21,16 @@ int androidPriority(ofLogLevel level) {
 }  // namespace
 
 void ofLog(ofLogLevel level, const std::string& message) {
-    if (level == OF_LOG_SILENT || level < currentLevel.load(std::memory_order_relaxed)) {
+    if (level == OF_LOG_SILENT || level < ofGetCoreState().logLevel.load(std::memory_order_relaxed)) {
         return;
     }
     __android_log_write(androidPriority(level), "OF", message.c_str());
 }
 
 void ofSetLogLevel(ofLogLevel level) {
-    currentLevel.store(level, std::memory_order_relaxed);
+    ofGetCoreState().logLevel.store(level, std::memory_order_relaxed);
     // liblog filters on its own as well (info by default); let ours decide.
     __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
 }
 
-ofLogLevel ofGetLogLevel() { return currentLevel.load(std::memory_order_relaxed); }
+ofLogLevel ofGetLogLevel() { return ofGetCoreState().logLevel.load(std::memory_order_relaxed); }

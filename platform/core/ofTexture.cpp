@@ -24,13 +24,28 @@ GLenum glFormat(ofTexFormat f) {
     return GL_LUMINANCE;
 }
 
+// Every textured draw: the texture bound and enabled, the arrays set, one
+// draw call, then texturing and the arrays switched off again.
+void drawTextured(GLuint texId, GLenum mode, const GLfloat* vertices, const GLfloat* texCoords, GLsizei count) {
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texId);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, vertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
+    glDrawArrays(mode, 0, count);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisable(GL_TEXTURE_2D);
+}
+
 }  // namespace
 
 ofTexture::ofTexture() : texId(0), width(0), height(0), texWidth(0), texHeight(0), format(OF_TEX_LUMINANCE) {}
 
 ofTexture::~ofTexture() { clear(); }
 
-void ofTexture::allocate(int w, int h, ofTexFormat f) {
+void ofTexture::allocate(int w, int h, ofTexFormat f, ofTexFilter filter) {
     clear();
     width = w;
     height = h;
@@ -46,8 +61,9 @@ void ofTexture::allocate(int w, int h, ofTexFormat f) {
     const GLenum fmt = glFormat(f);
     // Storage only: the contents stay undefined until the first loadData.
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(fmt), texWidth, texHeight, 0, fmt, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    const GLint glFilter = filter == OF_TEX_NEAREST ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, glFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, glFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     // The current colour tints every texel.
@@ -83,8 +99,7 @@ void ofTexture::draw(float x, float y, float w, float h) const {
     if (texId == 0) {
         return;
     }
-    // The quad spans texels 1 .. width-1 of the image (and likewise in t), so
-    // linear filtering never reaches the undefined storage beyond the image.
+    // Texels 1 .. width-1: linear filtering never reaches beyond the image.
     const GLfloat s0 = 1.0f / static_cast<float>(texWidth);
     const GLfloat t0 = 1.0f / static_cast<float>(texHeight);
     const GLfloat s1 = static_cast<float>(width - 1) / static_cast<float>(texWidth);
@@ -94,16 +109,31 @@ void ofTexture::draw(float x, float y, float w, float h) const {
     const GLfloat vertices[] = {x, y, x + w, y, x, y + h, x + w, y + h};
     const GLfloat texCoords[] = {s0, t0, s1, t0, s0, t1, s1, t1};
 
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, texId);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glVertexPointer(2, GL_FLOAT, 0, vertices);
-    glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisable(GL_TEXTURE_2D);
+    drawTextured(texId, GL_TRIANGLE_STRIP, vertices, texCoords, 4);
+}
+
+void ofTexture::drawQuads(const std::vector<ofTexQuad>& quads) {
+    if (texId == 0 || quads.empty()) {
+        return;
+    }
+    quadVertices.clear();
+    quadTexCoords.clear();
+    const GLfloat tw = static_cast<GLfloat>(texWidth);
+    const GLfloat th = static_cast<GLfloat>(texHeight);
+    for (const ofTexQuad& q : quads) {
+        const GLfloat x0 = q.x, y0 = q.y, x1 = q.x + q.w, y1 = q.y + q.h;
+        // Quad edges on texel edges: with nearest filtering each pixel centre
+        // then samples one texel centre.
+        const GLfloat s0 = q.sx / tw, t0 = q.sy / th;
+        const GLfloat s1 = s0 + q.sw / tw, t1 = t0 + q.sh / th;
+        // Two triangles per quad: a batch of strips would need one call each.
+        const GLfloat v[] = {x0, y0, x1, y0, x0, y1, x1, y0, x1, y1, x0, y1};
+        const GLfloat t[] = {s0, t0, s1, t0, s0, t1, s1, t0, s1, t1, s0, t1};
+        quadVertices.insert(quadVertices.end(), v, v + 12);
+        quadTexCoords.insert(quadTexCoords.end(), t, t + 12);
+    }
+    drawTextured(texId, GL_TRIANGLES, quadVertices.data(), quadTexCoords.data(),
+                 static_cast<GLsizei>(quadVertices.size() / 2));
 }
 
 bool ofTexture::bAllocated() const { return texId != 0; }

@@ -4,6 +4,7 @@
 // Distance image all 0, and the tests write their own Distance images into it.
 
 #include "display_model.h"
+#include "ofGLResources.h"
 #include "ofGraphics.h"
 #include "testApp.h"
 
@@ -23,7 +24,7 @@ protected:
     // A new surface and an app set up on it, as the platform starts.
     void start(int w, int h) {
         makeSurface(w, h);
-        ofUpdateBitmapCharacterTexture();
+        ofReloadGLResources();
         app = std::make_unique<testApp>();  // value-initialised: zero-filled, then constructed
         app->setup();
         ASSERT_NE(app->kinect.getDistancePixels(), nullptr);

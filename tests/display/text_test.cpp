@@ -2,11 +2,14 @@
 // drawn directly into a real GLES 1.1 context.
 
 #include "display_model.h"
+#include "ofBitmapFontGlyphs.h"
+#include "ofGLResources.h"
 #include "ofGraphics.h"
 #include "ofTexture.h"
 
 #include <GLES/gl.h>
 
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,10 +25,10 @@ class TextTest : public gltest::GlTest {
 protected:
     void SetUp() override { newSurface(); }
 
-    // As the platform does for every new surface: the font is rebuilt.
+    // As the platform does for a new context: the font is rebuilt.
     void newSurface() {
         makeSurface(surfaceW, surfaceH);
-        ofUpdateBitmapCharacterTexture();
+        ofReloadGLResources();
         ofSetupScreen(surfaceW, surfaceH);
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -109,6 +112,21 @@ TEST(GlyphTable, HoldsTheFontShapesOnTheBaseline) {
         EXPECT_FALSE(glyphLit(' ', 3, row));
         EXPECT_FALSE(glyphLit(127, 3, row)) << "the font has no glyph for 127";
     }
+}
+
+// All 96 x 13 rows, bit for bit as the font's own reader made them before the
+// conversion went through FreeType (FNV-1a over the table in order): a
+// converter that loses, moves or adds a single pixel anywhere fails here.
+TEST(GlyphTable, IsTheTableTheAppHasAlwaysShown) {
+    namespace glyphs = ofBitmapFontGlyphs;
+    static_assert(glyphs::firstCode == 32 && glyphs::lastCode == 127 && glyphs::height == 13, "96 glyphs of 13 rows");
+    std::uint32_t hash = 2166136261u;
+    for (const auto& glyph : glyphs::rows) {
+        for (const unsigned char bits : glyph) {
+            hash = (hash ^ bits) * 16777619u;
+        }
+    }
+    EXPECT_EQ(hash, 0x2595dad0u);
 }
 
 struct TextCase {

@@ -155,6 +155,44 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"Rgb", OF_TEX_RGB, 3, {10, 200, 30}, {10, 200, 0}, {0, 0, 0}}),
     [](const ::testing::TestParamInfo<FormatCase>& p) { return std::string(p.param.name); });
 
+// A batch of quads, as text draws: each shows exactly its own image
+// rectangle, and with nearest filtering a magnified texel stays one flat
+// block (linear filtering would blend neighbours across each block's edge).
+TEST_F(TextureTest, QuadsShowTheirTexelRectanglesAndNearestKeepsTexelsFlat) {
+    // 4 x 4 luminance, texel (x, y) = 40 + 50 * x + 10 * y: no two alike.
+    const int n = 4;
+    std::vector<unsigned char> data(n * n);
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            data[static_cast<size_t>(y * n + x)] = static_cast<unsigned char>(40 + 50 * x + 10 * y);
+        }
+    }
+    ofTexture tex;
+    tex.allocate(n, n, OF_TEX_LUMINANCE, OF_TEX_NEAREST);
+    tex.loadData(data.data(), n, n);
+    clearTo(100.0f / 255.0f);
+    ofSetColor(255, 255, 255);
+    // Texels (0..1, 0..1) magnified to 20 x 20 each; texels (2..3, 1..2) 1:1.
+    tex.drawQuads({{10, 10, 40, 40, 0, 0, 2, 2}, {100, 10, 2, 2, 2, 1, 2, 2}});
+    const Frame f = grab();
+    auto texel = [&](int x, int y) {
+        const int v = data[static_cast<size_t>(y * n + x)];
+        return Rgb{v, v, v};
+    };
+    for (int y = 10; y < 50; ++y) {
+        for (int x = 10; x < 50; ++x) {
+            ASSERT_EQ(f.at(x, y), texel((x - 10) / 20, (y - 10) / 20)) << "(" << x << ", " << y << ")";
+        }
+    }
+    EXPECT_EQ(f.at(100, 10), texel(2, 1));
+    EXPECT_EQ(f.at(101, 10), texel(3, 1));
+    EXPECT_EQ(f.at(100, 11), texel(2, 2));
+    EXPECT_EQ(f.at(101, 11), texel(3, 2));
+    EXPECT_EQ(f.at(102, 10), grey100) << "right of the second quad";
+    EXPECT_EQ(f.at(75, 30), grey100) << "between the quads";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(TextureTest, ReallocationReplacesTheGlNameAndForgetKeepsItAlive) {
     ofTexture tex;
     EXPECT_EQ(tex.getTextureId(), 0u);

@@ -1,0 +1,7 @@
+#include "ofCoreState.h"
+
+namespace {
+ofCoreState state;
+}
+
+ofCoreState& ofGetCoreState() { return state; }
