@@ -44,7 +44,6 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <libfreenect.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -72,10 +71,11 @@ constexpr int kIterations = 100;  // frames per repetition, each side
 // work measured alone: inside the frame that work shares the caches with the
 // uploads, the platform's own bookkeeping (GL state, the glyphs' layout) comes
 // on top, and the GL figures swing by a few hundred microseconds with the
-// machine's load. Measured here: 0.6 to 1.9 times, most runs near 1.3.
+// machine's load. Measured on a machine shared with other builds: 0.6 to 1.8
+// times over eight runs; two extra conversions per frame made it 2.0.
 constexpr double kOursSlack = 2.0;
 constexpr int kLineLength = 62;  // the text line of a frame whose counts are all single digits
-constexpr int kDistinct = 8;      // distinct recorded frames, replayed in turn
+constexpr int kDistinct = 8;     // distinct recorded frames, replayed in turn
 // The replay's gap between frames: well beyond a rendered frame (about 1 ms,
 // 2 to 3 ms on a loaded machine), so that the worker, having just delivered,
 // sleeps through the timed frame rather than reading its next file and taking
@@ -416,9 +416,11 @@ void renderedFrame(benchmark::State& state) {
     finish(state, ns, allocations);
 }
 
-// The text line's quads as the platform lays them out: one 8 x 14 cell per
-// character from (10, 262), six vertices each, the cells' texture coordinates
-// in the atlas. Laid out once: the layout is the platform's work, not GL's.
+// The text line's quads: one cell of the built-in font's size (8 x 14) per
+// character, in a row where the line stands, six vertices each, with texture
+// coordinates of digit cells in the atlas. Laid out once: the layout is the
+// platform's work, not GL's; what the draw costs depends on the number and
+// size of the quads, not on which glyphs they show.
 struct TextQuads {
     std::vector<GLfloat> vertices;
     std::vector<GLfloat> texCoords;
