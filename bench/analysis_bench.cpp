@@ -4,8 +4,8 @@
 // a memory floor.
 #include "alloc_count.h"
 #include "bench_table.h"
+#include "images.h"
 #include "ofxCvGrayscaleImage.h"
-#include "scenes.h"
 #include "zones.h"
 
 #include <benchmark/benchmark.h>
@@ -20,16 +20,16 @@
 
 namespace {
 
-using bench::Scene;
+// data/'s scenes: a person close up (some bands count, edges near the vote),
+// everything near (every block counts), a room with nothing near.
+const char* const kScenes[] = {"person", "near", "room"};
 
-constexpr Scene kScenes[] = {Scene::mixed, Scene::allNear, Scene::noneNear};
-
-// One frame per scene, converted through the handle's tables, built once.
-const bench::Images& sceneImages(Scene s) {
-    static const bench::Images images[] = {bench::convert(bench::rawFrame(Scene::mixed, 0)),
-                                           bench::convert(bench::rawFrame(Scene::allNear, 0)),
-                                           bench::convert(bench::rawFrame(Scene::noneNear, 0))};
-    return images[static_cast<int>(s)];
+// One frame per scene, converted by the Kinect handle, built once.
+const bench::Images& sceneImages(int scene) {
+    static const bench::Images images[] = {bench::convertedFrame(kScenes[0], 0, 1),
+                                           bench::convertedFrame(kScenes[1], 0, 1),
+                                           bench::convertedFrame(kScenes[2], 0, 1)};
+    return images[scene];
 }
 
 // The mask image as setup leaves it, without a texture (no GL here).
@@ -101,7 +101,7 @@ __attribute__((noinline)) void floorPass(const float* d, unsigned char* out) {
 
 using UpdateFn = Counts (*)(ofxCvGrayscaleImage&, const float*, const unsigned char*);
 
-void runUpdate(benchmark::State& state, Scene s, UpdateFn fn) {
+void runUpdate(benchmark::State& state, int s, UpdateFn fn) {
     const bench::Images& im = sceneImages(s);
     MaskImage mask;
     // Every variant must do the same job: check it against the plain one.
@@ -129,7 +129,7 @@ void runUpdate(benchmark::State& state, Scene s, UpdateFn fn) {
     state.counters["R"] = c.c[3];
 }
 
-void runFloor(benchmark::State& state, Scene s) {
+void runFloor(benchmark::State& state, int s) {
     const bench::Images& im = sceneImages(s);
     std::string out(bench::pixels, '\0');
     for (auto _ : state) {
@@ -142,8 +142,8 @@ void runFloor(benchmark::State& state, Scene s) {
 double largest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
 
 const bool registered = [] {
-    for (Scene s : kScenes) {
-        const std::string scene = bench::sceneName(s);
+    for (int s = 0; s < 3; ++s) {
+        const std::string scene = kScenes[s];
         benchmark::RegisterBenchmark(("analysis/fast/" + scene).c_str(), runUpdate, s, &fastUpdate)
             ->ComputeStatistics("max", largest);
         benchmark::RegisterBenchmark(("analysis/opencv/" + scene).c_str(), runUpdate, s, &opencvUpdate);

@@ -16,6 +16,7 @@ namespace {
 
 struct Targets {
     std::vector<Ratio> ratios;
+    std::vector<Budget> budgets;
     std::vector<Allocations> allocations;
     std::vector<Pending> pending;
 };
@@ -170,6 +171,23 @@ void printTable(const Figures& f, const std::string& rowsOut) {
         rows.push_back(row("%-3s %-58s %9.2fx %9.2fx  %s", r.id.c_str(), r.what.c_str(), ratio, r.target,
                            met ? "yes" : "NO"));
     }
+    for (const Budget& b : targets().budgets) {
+        double num = 0, den = 0, allowance = 0;
+        std::string why;
+        if (!lookUp(f, b.measured, num, why) || !lookUp(f, b.reference, den, why) ||
+            !lookUp(f, b.allowance, allowance, why) || den <= 0) {
+            rows.push_back(row("%-3s %-58s %10s %10s  not measured: %s", b.id.c_str(), b.what.c_str(), "-", "-",
+                               why.c_str()));
+            ++unmeasured;
+            continue;
+        }
+        const double ratio = num / den;
+        const double target = (den + b.factor * allowance) / den;
+        const bool met = ratio <= target;
+        missed += met ? 0 : 1;
+        rows.push_back(row("%-3s %-58s %9.2fx %9.2fx  %s", b.id.c_str(), b.what.c_str(), ratio, target,
+                           met ? "yes" : "NO"));
+    }
     for (const Pending& p : targets().pending) {
         rows.push_back(row("%-3s %-58s %10s %10s  not measured: %s", p.id.c_str(), p.what.c_str(), "-",
                            p.target.c_str(), p.why.c_str()));
@@ -210,6 +228,7 @@ void printTable(const Figures& f, const std::string& rowsOut) {
 }  // namespace
 
 void addRatio(Ratio r) { targets().ratios.push_back(std::move(r)); }
+void addBudget(Budget b) { targets().budgets.push_back(std::move(b)); }
 void addAllocations(Allocations a) { targets().allocations.push_back(std::move(a)); }
 void addPending(Pending p) { targets().pending.push_back(std::move(p)); }
 

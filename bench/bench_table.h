@@ -21,6 +21,18 @@ struct Ratio {
     double target;  // met when measured / reference <= target
 };
 
+// A ratio whose target comes from a third figure of the same run: met when
+// measured <= reference + factor x allowance, shown as measured / reference
+// against (reference + factor x allowance) / reference.
+struct Budget {
+    std::string id;
+    std::string what;
+    Figure measured;
+    Figure reference;
+    Figure allowance;
+    double factor;
+};
+
 struct Allocations {
     std::string id;
     std::string what;
@@ -37,6 +49,7 @@ struct Pending {
 };
 
 void addRatio(Ratio r);
+void addBudget(Budget b);
 void addAllocations(Allocations a);
 void addPending(Pending p);
 

@@ -1,15 +1,16 @@
 // Benchmark 2: the frame conversion inside ofxKinect::update, the real one,
 // fed by Debian's fakenect replay library (scripts/bench.sh puts it on the
-// library path) from a recording written here, against a plain two-table
+// library path) from a recording of data/'s scenes, against a plain two-table
 // lookup pass over the same frames.
 #include "alloc_count.h"
 #include "bench_table.h"
+#include "images.h"
 #include "ofxKinect.h"
 #include "scenes.h"
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,41 +29,33 @@ constexpr int kSpareFrames = 100;  // recorded beyond those, so the replay outla
 constexpr int kDistinct = 8;       // distinct frames, replayed in turn
 constexpr double kGapSeconds = 0.002;
 
-// The recording: kDistinct raw frames, each marked by its number in pixel 0,
-// and an index that replays them in turn every kGapSeconds.
+const char* const kScene = "person";
+
+// The recording: kDistinct frames of the scene, told apart by their marker
+// pixel, replayed in turn every kGapSeconds; and their raw words.
 struct Recording {
     std::string dir;
-    std::vector<std::vector<uint16_t>> raw;
+    std::string error;
+    std::vector<scenes::Frame> raw;
 
     Recording() {
         char tmpl[] = "/tmp/kz-bench-replay-XXXXXX";
         if (mkdtemp(tmpl) == nullptr) {
+            error = "cannot make a folder for the recording";
             return;
         }
         dir = tmpl;
+        scenes::Recording r;
+        r.scene = kScene;
+        r.frames = kDistinct;
+        r.intervalSeconds = kGapSeconds;
+        r.entries = kFrames + kSpareFrames;
+        if (!scenes::writeRecording(dir, r, error)) {
+            return;
+        }
         for (int j = 0; j < kDistinct; ++j) {
-            std::vector<uint16_t> frame = bench::rawFrame(bench::Scene::mixed, static_cast<unsigned>(j));
-            frame[0] = static_cast<uint16_t>(j);
-            const std::string path = dir + "/frame-" + std::to_string(j) + ".pgm";
-            std::FILE* f = std::fopen(path.c_str(), "wb");
-            std::fprintf(f, "P5 %d %d 65535\n", bench::width, bench::height);
-            std::fwrite(frame.data(), sizeof(uint16_t), frame.size(), f);  // little-endian words, as recorded
-            std::fclose(f);
-            raw.push_back(std::move(frame));
+            raw.push_back(scenes::makeFrame(kScene, j, kDistinct));
         }
-        // The replay reads a frame's time from its file name: one link per
-        // frame, each to one of the distinct files.
-        std::FILE* index = std::fopen((dir + "/INDEX.txt").c_str(), "w");
-        for (int k = 0; k < kFrames + kSpareFrames; ++k) {
-            char name[64];
-            std::snprintf(name, sizeof name, "d-%.6f-%u-%05d.pgm", 1.0 + k * kGapSeconds, 1000u + k, k);
-            const std::string target = "frame-" + std::to_string(k % kDistinct) + ".pgm";
-            if (symlink(target.c_str(), (dir + "/" + name).c_str()) != 0) {
-                std::perror("symlink");
-            }
-            std::fprintf(index, "%s\n", name);
-        }
-        std::fclose(index);
     }
 
     ~Recording() {
@@ -91,8 +84,8 @@ __attribute__((noinline)) void plainLookup(const uint16_t* raw, const float* dis
 
 void conversion(benchmark::State& state) {
     Recording rec;
-    if (rec.raw.size() != kDistinct) {
-        state.SkipWithError("could not write the recording");
+    if (!rec.error.empty()) {
+        state.SkipWithError(("could not write the recording: " + rec.error).c_str());
         return;
     }
     setenv("FAKENECT_PATH", rec.dir.c_str(), 1);
@@ -113,10 +106,12 @@ void conversion(benchmark::State& state) {
         return;
     }
     const float* distance = kinect.getDistancePixels();
+    // The distances of the recorded frames' markers, frame by frame.
+    const float* const markers = distanceTable + scenes::frameMarker(0);
 
     std::vector<double> updateNs, plainNs;
     long allocations = 0;
-    float lastMarker = distance[0];
+    float lastMarker = distance[scenes::markerPixel];
     bool correct = true;
     for (auto _ : state) {
         // Spin until a frame has been converted; only that call is timed.
@@ -128,7 +123,7 @@ void conversion(benchmark::State& state) {
             kinect.update();
             const Clock::time_point t1 = Clock::now();
             const long a = bench::stopCountingAllocations();
-            if (distance[0] != lastMarker) {
+            if (distance[scenes::markerPixel] != lastMarker) {
                 ns = std::chrono::duration<double, std::nano>(t1 - t0).count();
                 allocations += a;
             } else if (t1 > giveUp) {
@@ -139,8 +134,8 @@ void conversion(benchmark::State& state) {
             state.SkipWithError("the replay stopped delivering frames");
             break;
         }
-        lastMarker = distance[0];
-        const int j = static_cast<int>(std::find(distanceTable, distanceTable + kDistinct, lastMarker) - distanceTable);
+        lastMarker = distance[scenes::markerPixel];
+        const int j = static_cast<int>(std::find(markers, markers + kDistinct, lastMarker) - markers);
         if (j >= kDistinct) {
             state.SkipWithError("a frame that was not recorded");
             break;

@@ -1,14 +1,27 @@
 // Benchmark 3: one whole frame through the application library's render entry
 // while the sensor streams (update with the depth texture upload, clear,
-// screen setup, draw with the mask upload and the text line), against a bare
-// frame that does only the GL work no frame can do without: the clear, the two
-// 640 x 480 luminance uploads and one textured quad. Both run in the same
-// context, in the same process, interleaved; each ends with glFinish so the
-// GPU's work (llvmpipe's rasteriser threads) is inside the time.
+// screen setup, draw with the mask upload and the text line), against the GL
+// work that such a frame must do whatever code does it, and our own per-frame
+// work measured alone. All run in the same context, in the same process,
+// interleaved; each GL side ends with glFinish so the GPU's work (llvmpipe's
+// rasteriser threads) is inside the time.
+//   frame/bare         the clear, the two 640 x 480 luminance uploads (the
+//                      Depth image and the mask) and the mask's quad
+//   frame/prescribed   that, and the text line's draw: one blended quad per
+//                      character of a 62-character line from a nearest-
+//                      filtered luminance-alpha atlas, in one draw call
+//   frame/ours         our code alone: the frame conversion, the analysis and
+//                      the text line's formatting
+// The rendered frame may cost the prescribed frame and our own work, with
+// some slack (kOursSlack); so the row fails when the frame path gets slower,
+// not because of what the GL work costs on this machine.
 // Benchmark 4's allocations per whole frame come from the same frames.
 //
 // A process of its own: Debian's fakenect replays once per process, and
-// kz_bench's conversion benchmark already uses that replay.
+// kz_bench's conversion benchmark already uses that replay. frame/ours links
+// the Kinect handle's code, and with it libfreenect: that must be the replay
+// library (scripts/bench.sh puts it on the library path), so that the
+// application's library binds to the same one.
 //
 // Two seams of the library are watched from here, both by symbols that this
 // executable exports (frame_bench.dynlist) so that the library binds to them
@@ -23,14 +36,14 @@
 #include "bench_table.h"
 #include "glcontext.h"
 
-// The recorded scenes of data/; bench/ has a scenes.h of its own.
-#include <scenes.h>
+#include "ofxKinect.h"
+#include "scenes.h"
+#include "zones.h"
 
 #include <GLES/gl.h>
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <libfreenect.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -42,6 +55,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -53,12 +67,21 @@ constexpr int kHeight = 480;
 constexpr int kPixels = kWidth * kHeight;
 
 constexpr int kIterations = 100;  // frames per repetition, each side
-constexpr int kDistinct = 8;      // distinct recorded frames, replayed in turn
-// The replay's gap between frames: longer than a rendered frame (about 1 ms),
-// so that the worker, having just delivered, sleeps through the timed frame
-// rather than reading its next file beside it, on both sides alike.
-constexpr double kGapSeconds = 0.002;
-// A minute of replay; scripts/bench.sh's run takes about ten seconds of it.
+// The rendered frame may cost the prescribed one plus this many times our own
+// work measured alone: inside the frame that work shares the caches with the
+// uploads, the platform's own bookkeeping (GL state, the glyphs' layout) comes
+// on top, and the GL figures swing by a few hundred microseconds with the
+// machine's load. Measured on a machine shared with other builds: 0.6 to 1.8
+// times over eight runs; two extra conversions per frame made it 2.0.
+constexpr double kOursSlack = 2.0;
+constexpr int kLineLength = 62;  // the text line of a frame whose counts are all single digits
+constexpr int kDistinct = 8;     // distinct recorded frames, replayed in turn
+// The replay's gap between frames: well beyond a rendered frame (about 1 ms,
+// 2 to 3 ms on a loaded machine), so that the worker, having just delivered,
+// sleeps through the timed frame rather than reading its next file and taking
+// the handle's lock beside it, on every side alike.
+constexpr double kGapSeconds = 0.004;
+// Two minutes of replay; scripts/bench.sh's run takes about thirty seconds of it.
 constexpr int kEntries = 30000;
 
 // ---- the two seams ----------------------------------------------------------
@@ -126,57 +149,41 @@ void removeTree(const std::string& dir) {
     }
 }
 
-// kDistinct frames of the demo scene (an arm crossing the bands), and an index
-// that replays them in turn every kGapSeconds through symbolic links, since
-// the replay takes each frame's time from its file name.
+// kDistinct frames of the demo scene (an arm crossing the bands), replayed in
+// turn every kGapSeconds.
 std::string writeRecording() {
     char tmpl[] = "/tmp/kz-frame-bench-XXXXXX";
     if (mkdtemp(tmpl) == nullptr) {
         throw std::runtime_error("cannot make a folder for the recording");
     }
     const std::string dir = tmpl;
-    std::vector<unsigned char> bytes(static_cast<size_t>(kPixels) * 2);
-    for (int j = 0; j < kDistinct; ++j) {
-        const scenes::Frame f = scenes::makeFrame("demo", j * 90 / kDistinct, 90);
-        for (size_t p = 0; p < f.size(); ++p) {
-            bytes[2 * p] = static_cast<unsigned char>(f[p] & 0xff);
-            bytes[2 * p + 1] = static_cast<unsigned char>(f[p] >> 8);
-        }
-        const std::string path = dir + "/frame-" + std::to_string(j) + ".pgm";
-        std::FILE* out = std::fopen(path.c_str(), "wb");
-        if (out == nullptr) {
-            throw std::runtime_error("cannot write " + path);
-        }
-        std::fputs("P5 640 480 65535\n", out);
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fclose(out);
+    scenes::Recording r;
+    r.scene = "demo";
+    r.frames = kDistinct;
+    r.intervalSeconds = kGapSeconds;
+    r.entries = kEntries;
+    std::string error;
+    if (!scenes::writeRecording(dir, r, error)) {
+        removeTree(dir);
+        throw std::runtime_error(error);
     }
-    std::string index;
-    for (int k = 0; k < kEntries; ++k) {
-        char name[64];
-        std::snprintf(name, sizeof name, "d-%.6f-%u-%06d.pgm", 1.0 + k * kGapSeconds, 1000u + static_cast<unsigned>(k),
-                      k);
-        const std::string target = "frame-" + std::to_string(k % kDistinct) + ".pgm";
-        if (symlink(target.c_str(), (dir + "/" + name).c_str()) != 0) {
-            throw std::runtime_error("cannot link " + dir + "/" + name);
-        }
-        index += name;
-        index += '\n';
-    }
-    std::FILE* out = std::fopen((dir + "/INDEX.txt").c_str(), "w");
-    if (out == nullptr) {
-        throw std::runtime_error("cannot write the index");
-    }
-    std::fwrite(index.data(), 1, index.size(), out);
-    std::fclose(out);
     return dir;
 }
 
-// What the bare frame uploads: bytes like the Depth image and the mask of the
-// recorded frames (the cost of an upload does not depend on them).
-struct BareImages {
+// One recorded frame: its raw words, and the Depth image and mask that the
+// Kinect handle's conversion and the analysis make of it, which the bare
+// frames upload.
+struct RecordedFrame {
+    scenes::Frame raw;
     std::vector<unsigned char> depth;
     std::vector<unsigned char> mask;
+};
+
+// Where frame/ours writes, as the handle and the mask image hold it.
+struct OursImages {
+    std::vector<float> distance = std::vector<float>(kPixels);
+    std::vector<unsigned char> depth = std::vector<unsigned char>(kPixels);
+    std::vector<unsigned char> mask = std::vector<unsigned char>(kPixels);
 };
 
 struct Stage {
@@ -187,7 +194,9 @@ struct Stage {
     bool exited = false;
 
     GLuint bareTextures[2] = {0, 0};
-    std::vector<BareImages> bare;
+    GLuint atlas = 0;  // the prescribed frame's glyph atlas
+    std::vector<RecordedFrame> frames;
+    OursImages ours;
 };
 
 Stage* theStage = nullptr;
@@ -206,6 +215,8 @@ void endStage() {
     removeTree(theStage->recording);
 }
 
+constexpr int kAtlasSize = 128;  // as the platform's font atlas: 16 x 8 cells of 8 x 16
+
 void makeBareTextures(Stage& s) {
     glGenTextures(2, s.bareTextures);
     for (GLuint id : s.bareTextures) {
@@ -218,15 +229,34 @@ void makeBareTextures(Stage& s) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
+    // A glyph atlas with every other texel set: the cost of the draw does not
+    // depend on the glyphs' shapes.
+    std::vector<unsigned char> texels(static_cast<size_t>(kAtlasSize) * kAtlasSize * 2, 0);
+    for (size_t i = 0; i < texels.size(); i += 4) {
+        texels[i] = 255;
+        texels[i + 1] = 255;
+    }
+    glGenTextures(1, &s.atlas);
+    glBindTexture(GL_TEXTURE_2D, s.atlas);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, kAtlasSize, kAtlasSize, 0, GL_LUMINANCE_ALPHA,
+                 GL_UNSIGNED_BYTE, texels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// The recorded frames, with the images the application makes of them.
+void makeFrames(Stage& s) {
+    std::vector<float> distance(kPixels);
     for (int j = 0; j < kDistinct; ++j) {
-        const scenes::Frame f = scenes::makeFrame("demo", j * 90 / kDistinct, 90);
-        BareImages im{std::vector<unsigned char>(kPixels), std::vector<unsigned char>(kPixels)};
-        for (int i = 0; i < kPixels; ++i) {
-            const int r = f[static_cast<size_t>(i)];
-            im.depth[static_cast<size_t>(i)] = static_cast<unsigned char>(r >= 2047 ? 0 : 255 - r / 8);
-            im.mask[static_cast<size_t>(i)] = r <= 755 || r >= 1093 ? 255 : 0;
-        }
-        s.bare.push_back(std::move(im));
+        RecordedFrame f{scenes::makeFrame("demo", j, kDistinct), std::vector<unsigned char>(kPixels),
+                        std::vector<unsigned char>(kPixels)};
+        ofxKinect::convertFrame(f.raw.data(), distance.data(), f.depth.data());
+        zones::analyseFrame(distance.data(), f.mask.data());
+        s.frames.push_back(std::move(f));
     }
 }
 
@@ -249,11 +279,14 @@ Stage& stage() {
         s.app->onSurfaceCreated();
         s.app->resize(kWidth, kHeight);
         makeBareTextures(s);
+        makeFrames(s);
         // A first frame outside the measurements: builds the font texture.
         s.app->render();
         glFinish();
         if (handleCallback.load() == nullptr) {
-            s.error = "the library never registered a depth callback (no sensor opened)";
+            s.error =
+                "the library never registered a depth callback (no sensor opened): run under Debian's fakenect "
+                "replay library (see scripts/bench.sh)";
         }
     } catch (const std::exception& e) {
         s.error = e.what();
@@ -383,19 +416,45 @@ void renderedFrame(benchmark::State& state) {
     finish(state, ns, allocations);
 }
 
-void bareFrame(benchmark::State& state) {
+// The text line's quads: one cell of the built-in font's size (8 x 14) per
+// character, in a row where the line stands, six vertices each, with texture
+// coordinates of digit cells in the atlas. Laid out once: the layout is the
+// platform's work, not GL's; what the draw costs depends on the number and
+// size of the quads, not on which glyphs they show.
+struct TextQuads {
+    std::vector<GLfloat> vertices;
+    std::vector<GLfloat> texCoords;
+    TextQuads() {
+        for (int c = 0; c < kLineLength; ++c) {
+            const GLfloat x0 = static_cast<GLfloat>(10 + 8 * c), y0 = 262, x1 = x0 + 8, y1 = y0 + 14;
+            const int code = 48 + c % 10;
+            const GLfloat s0 = static_cast<GLfloat>((code % 16) * 8) / kAtlasSize;
+            const GLfloat t0 = static_cast<GLfloat>((code / 16) * 16) / kAtlasSize;
+            const GLfloat s1 = s0 + 8.0f / kAtlasSize, t1 = t0 + 14.0f / kAtlasSize;
+            const GLfloat v[] = {x0, y0, x1, y0, x0, y1, x1, y0, x1, y1, x0, y1};
+            const GLfloat t[] = {s0, t0, s1, t0, s0, t1, s1, t0, s1, t1, s0, t1};
+            vertices.insert(vertices.end(), v, v + 12);
+            texCoords.insert(texCoords.end(), t, t + 12);
+        }
+    }
+};
+
+// The GL work of a frame without our code: frame/bare, and with the text
+// line's draw frame/prescribed.
+void glFrame(benchmark::State& state, bool withText) {
     Stage& s = stage();
     if (!s.error.empty()) {
         state.SkipWithError(s.error.c_str());
         return;
     }
     // The projection is the one the rendered frames set up (pixel units, origin
-    // top left; the stage rendered one): the bare frame sets none itself. Its
-    // quad, the mask's, is laid out here, outside the timing.
+    // top left; the stage rendered one): these frames set none themselves.
+    // Their quads are laid out here, outside the timing.
     const GLfloat vertices[] = {0, 0, kWidth, 0, 0, kHeight, kWidth, kHeight};
     const GLfloat s0 = 1.0f / 1024, t0 = 1.0f / 512;
     const GLfloat s1 = (kWidth - 1.0f) / 1024, t1 = (kHeight - 1.0f) / 512;
     const GLfloat texCoords[] = {s0, t0, s1, t0, s0, t1, s1, t1};
+    const TextQuads text;
     std::vector<double> ns;
     FrameAllocations allocations;
     int k = 0;
@@ -404,7 +463,7 @@ void bareFrame(benchmark::State& state) {
             state.SkipWithError("the replay stopped delivering frames");
             break;
         }
-        const BareImages& im = s.bare[static_cast<size_t>(k++ % kDistinct)];
+        const RecordedFrame& f = s.frames[static_cast<size_t>(k++ % kDistinct)];
         bench::startCountingAllocations();
         const Clock::time_point a = Clock::now();
         glViewport(0, 0, kWidth, kHeight);
@@ -412,15 +471,26 @@ void bareFrame(benchmark::State& state) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glBindTexture(GL_TEXTURE_2D, s.bareTextures[0]);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWidth, kHeight, GL_LUMINANCE, GL_UNSIGNED_BYTE, im.depth.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWidth, kHeight, GL_LUMINANCE, GL_UNSIGNED_BYTE, f.depth.data());
         glBindTexture(GL_TEXTURE_2D, s.bareTextures[1]);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWidth, kHeight, GL_LUMINANCE, GL_UNSIGNED_BYTE, im.mask.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWidth, kHeight, GL_LUMINANCE, GL_UNSIGNED_BYTE, f.mask.data());
         glEnable(GL_TEXTURE_2D);
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
         glVertexPointer(2, GL_FLOAT, 0, vertices);
         glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        if (withText) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glColor4f(155.0f / 255, 155.0f / 255, 1.0f, 1.0f);
+            glBindTexture(GL_TEXTURE_2D, s.atlas);
+            glVertexPointer(2, GL_FLOAT, 0, text.vertices.data());
+            glTexCoordPointer(2, GL_FLOAT, 0, text.texCoords.data());
+            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(text.vertices.size() / 2));
+            glDisable(GL_BLEND);
+        }
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
         glDisable(GL_TEXTURE_2D);
@@ -434,24 +504,69 @@ void bareFrame(benchmark::State& state) {
     finish(state, ns, allocations);
 }
 
+void bareFrame(benchmark::State& state) { glFrame(state, false); }
+void prescribedFrame(benchmark::State& state) { glFrame(state, true); }
+
+// Our own work of a frame, alone, on the recorded frames: what the Kinect
+// handle's update converts, what testApp::update analyses, the line that
+// testApp::draw formats. No GL.
+void oursFrame(benchmark::State& state) {
+    Stage& s = stage();
+    if (!s.error.empty()) {
+        state.SkipWithError(s.error.c_str());
+        return;
+    }
+    OursImages& im = s.ours;
+    std::vector<double> ns;
+    FrameAllocations allocations;
+    size_t length = 0;
+    int k = 0;
+    for (auto _ : state) {
+        // The same phase of the worker as the other sides.
+        if (!awaitNewFrame()) {
+            state.SkipWithError("the replay stopped delivering frames");
+            break;
+        }
+        const RecordedFrame& f = s.frames[static_cast<size_t>(k++ % kDistinct)];
+        bench::startCountingAllocations();
+        const Clock::time_point a = Clock::now();
+        ofxKinect::convertFrame(f.raw.data(), im.distance.data(), im.depth.data());
+        const zones::BandCounts c = zones::analyseFrame(im.distance.data(), im.mask.data());
+        char line[1024];
+        std::snprintf(line, sizeof line, "L %d / D %d / U %d / R %d / dist[200] %f / fps: %f", c.left, c.down, c.up,
+                      c.right, static_cast<double>(im.distance[200]), 29.97);
+        const std::string text(line);
+        benchmark::DoNotOptimize(text.data());
+        benchmark::ClobberMemory();
+        const Clock::time_point b = Clock::now();
+        countFrameAllocations(bench::stopCountingAllocations(), allocations);
+        length += text.size();
+        const double t = std::chrono::duration<double, std::nano>(b - a).count();
+        ns.push_back(t);
+        state.SetIterationTime(t * 1e-9);
+    }
+    benchmark::DoNotOptimize(length);
+    finish(state, ns, allocations);
+}
+
 double largest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
 
 const bool registered = [] {
     // A fixed number of frames: the replay is a stream in real time.
-    benchmark::RegisterBenchmark("frame/rendered", renderedFrame)
-        ->Iterations(kIterations)
-        ->UseManualTime()
-        ->Unit(benchmark::kMicrosecond)
-        ->ComputeStatistics("max", largest);
-    benchmark::RegisterBenchmark("frame/bare", bareFrame)
-        ->Iterations(kIterations)
-        ->UseManualTime()
-        ->Unit(benchmark::kMicrosecond)
-        ->ComputeStatistics("max", largest);
-    bench::addRatio({"3", "rendered frame vs bare frame (Mesa GLES 1.1, streaming)",
-                     {"frame/rendered", "frame_median_ns"},
-                     {"frame/bare", "frame_median_ns"},
-                     1.25});
+    for (const auto& side : {std::make_pair("frame/rendered", &renderedFrame), std::make_pair("frame/bare", &bareFrame),
+                             std::make_pair("frame/prescribed", &prescribedFrame),
+                             std::make_pair("frame/ours", &oursFrame)}) {
+        benchmark::RegisterBenchmark(side.first, side.second)
+            ->Iterations(kIterations)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond)
+            ->ComputeStatistics("max", largest);
+    }
+    bench::addBudget({"3", "rendered frame vs prescribed GL frame (Mesa GLES 1.1)",
+                      {"frame/rendered", "frame_median_ns"},
+                      {"frame/prescribed", "frame_median_ns"},
+                      {"frame/ours", "frame_median_ns"},
+                      kOursSlack});
     // The text line's string is the one allowed; the driver's own are not the
     // application's (the bare frame shows how many it makes).
     bench::addAllocations({"4", "allocations per rendered frame, app and platform", "frame/rendered", 1});

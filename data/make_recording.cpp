@@ -1,10 +1,12 @@
 // make-recording: writes a depth recording that Debian's fakenect replays.
 //
-//   make-recording --out DIR [--scene demo|far|none|bands] [--frames N]
-//                  [--interval-ms MS]
+//   make-recording --out DIR [--scene NAME] [--frames N] [--interval-ms MS]
+//                  [--entries N]
 //
-// Defaults: scene demo, 90 frames, 33 ms apart (about 3 s at 30 frames a
-// second). The output depends only on the options.
+// Scenes: demo, far, none, bands, person, near, room (data/scenes.h). Defaults:
+// scene demo, 90 frames, 33 ms apart (about 3 s at 30 frames a second), one
+// index entry per frame; more entries replay the frames in turn, for a longer
+// run. The output depends only on the options.
 #include "scenes.h"
 
 #include <cstdio>
@@ -18,7 +20,8 @@ int usage(const char* why) {
         std::fprintf(stderr, "make-recording: %s\n", why);
     }
     std::fprintf(stderr,
-                 "usage: make-recording --out DIR [--scene demo|far|none|bands] [--frames N] [--interval-ms MS]\n");
+                 "usage: make-recording --out DIR [--scene demo|far|none|bands|person|near|room] [--frames N]\n"
+                 "                      [--interval-ms MS] [--entries N]\n");
     return 2;
 }
 
@@ -35,6 +38,7 @@ int main(int argc, char** argv) {
     std::string scene = "demo";
     double frames = 90;
     double intervalMs = 33;
+    double entries = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
@@ -57,6 +61,10 @@ int main(int argc, char** argv) {
             if (!parseNumber(value, intervalMs) || !(intervalMs >= 0) || intervalMs > 60000) {
                 return usage("--interval-ms needs a number of milliseconds from 0");
             }
+        } else if (arg == "--entries") {
+            if (!parseNumber(value, entries) || entries < 1 || entries > 1e6 || entries != static_cast<int>(entries)) {
+                return usage("--entries needs a whole number from 1");
+            }
         } else {
             return usage(("unknown option " + arg).c_str());
         }
@@ -67,8 +75,16 @@ int main(int argc, char** argv) {
     if (!scenes::exists(scene)) {
         return usage(("unknown scene " + scene).c_str());
     }
+    if (entries != 0 && entries < frames) {
+        return usage("--entries needs at least as many entries as frames");
+    }
+    scenes::Recording recording;
+    recording.scene = scene;
+    recording.frames = static_cast<int>(frames);
+    recording.intervalSeconds = intervalMs / 1000.0;
+    recording.entries = static_cast<int>(entries);
     std::string error;
-    if (!scenes::writeRecording(out, scene, static_cast<int>(frames), intervalMs / 1000.0, error)) {
+    if (!scenes::writeRecording(out, recording, error)) {
         std::fprintf(stderr, "make-recording: %s\n", error.c_str());
         return 1;
     }

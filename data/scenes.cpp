@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace scenes {
 
@@ -114,6 +115,83 @@ Frame demoFrame(int index, int count) {
     return f;
 }
 
+// Sensor noise for the person, near and room scenes.
+struct Noise {
+    uint32_t s;
+    uint32_t next() {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        return s;
+    }
+    // -k..k
+    int around(int k) { return static_cast<int>(next() % static_cast<uint32_t>(2 * k + 1)) - k; }
+    bool chance(uint32_t perMille) { return next() % 1000 < perMille; }
+};
+
+bool insideEllipse(int x, int y, int cx, int cy, int rx, int ry) {
+    const double dx = static_cast<double>(x - cx) / rx;
+    const double dy = static_cast<double>(y - cy) / ry;
+    return dx * dx + dy * dy <= 1.0;
+}
+
+uint16_t clampRaw(int r) { return static_cast<uint16_t>(r < 0 ? 0 : r > 2046 ? 2046 : r); }
+
+// Raw readings, with the distances they give: 600 ~ 67 cm, 700 ~ 85 cm,
+// 755 ~ 99.8 cm (the last near one), 800 ~ 116 cm, 950 ~ 240 cm, 1000 ~ 370 cm.
+uint16_t personPixel(int x, int y, Noise& n) {
+    // Head and torso of a person at about 80 cm, left of centre, and an arm
+    // reaching towards the right at about 70 cm.
+    const bool head = insideEllipse(x, y, 200, 110, 45, 55);
+    const bool torso = insideEllipse(x, y, 200, 330, 95, 170);
+    const bool arm = y >= 215 && y < 250 && x >= 200 && x < 360;
+    if (head || torso) {
+        return clampRaw(690 + n.around(4));
+    }
+    if (arm) {
+        return clampRaw(640 + n.around(4));
+    }
+    // The infrared shadow the person casts on the wall: a strip with no reading.
+    if (insideEllipse(x - 12, y, 200, 330, 95, 170) || insideEllipse(x - 10, y, 200, 110, 45, 55)) {
+        return noReading;
+    }
+    // A chair at the right, just beyond a metre.
+    if (x >= 470 && x < 580 && y >= 260 && y < 430) {
+        return clampRaw(790 + n.around(3));
+    }
+    // The floor in the lower rows, from about 90 cm at the bottom edge outwards.
+    if (y >= 330) {
+        return clampRaw(735 + (479 - y) + n.around(3));
+    }
+    // The back wall, slightly turned, with speckle dropouts.
+    if (n.chance(4)) {
+        return noReading;
+    }
+    return clampRaw(960 + x / 32 + n.around(3));
+}
+
+// The noise differs with the frame index, as between consecutive frames.
+Frame noisyFrame(const std::string& scene, int index) {
+    Frame f(static_cast<size_t>(width) * height, 0);
+    const uint32_t kind = scene == "person" ? 0u : scene == "near" ? 1u : 2u;
+    Noise n{0x9e3779b9u ^ (static_cast<uint32_t>(index) * 2654435761u) ^ kind};
+    n.next();
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint16_t r = 0;
+            if (kind == 0) {
+                r = personPixel(x, y, n);
+            } else if (kind == 1) {
+                r = n.chance(10) ? noReading : clampRaw(560 + x / 8 + n.around(4));
+            } else {
+                r = clampRaw(850 + x / 4 + n.around(4));
+            }
+            at(f, x, y) = r;
+        }
+    }
+    return f;
+}
+
 bool makeDirectories(const std::string& dir, std::string& error) {
     for (size_t pos = 1; pos <= dir.size(); ++pos) {
         if (pos == dir.size() || dir[pos] == '/') {
@@ -130,7 +208,7 @@ bool makeDirectories(const std::string& dir, std::string& error) {
 }  // namespace
 
 const std::vector<std::string>& names() {
-    static const std::vector<std::string> n = {"demo", "far", "none", "bands"};
+    static const std::vector<std::string> n = {"demo", "far", "none", "bands", "person", "near", "room"};
     return n;
 }
 
@@ -159,37 +237,59 @@ Frame makeFrame(const std::string& scene, int index, int count) {
         f.assign(static_cast<size_t>(width) * height, noReading);
     } else if (scene == "bands") {
         f = bandsFrame();
+    } else if (scene == "person" || scene == "near" || scene == "room") {
+        f = noisyFrame(scene, index);
     } else {
         return f;
     }
-    f[200] = static_cast<uint16_t>(800 + index % 200);
+    f[markerPixel] = frameMarker(index);
     return f;
 }
 
-bool writeRecording(const std::string& dir, const std::string& scene, int frames, double intervalSeconds,
-                    std::string& error) {
-    if (!exists(scene)) {
-        error = "unknown scene " + scene;
+bool writeRecording(const std::string& dir, const Recording& recording, std::string& error) {
+    if (!exists(recording.scene)) {
+        error = "unknown scene " + recording.scene;
         return false;
     }
-    if (frames < 1 || !(intervalSeconds >= 0.0)) {
-        error = "need at least one frame and an interval of 0 or more";
+    const int frames = recording.frames;
+    const int entries = recording.entries == 0 ? frames : recording.entries;
+    if (frames < 1 || entries < frames || !(recording.intervalSeconds >= 0.0)) {
+        error = "need at least one frame, no fewer entries than frames and an interval of 0 or more";
         return false;
     }
     if (!makeDirectories(dir, error)) {
         return false;
     }
     std::string index;
+    std::vector<std::string> frameNames;
     std::vector<unsigned char> bytes(static_cast<size_t>(width) * height * 2);
-    for (int i = 0; i < frames; ++i) {
+    for (int k = 0; k < entries; ++k) {
+        // The replay takes each entry's time from its name.
         char name[64];
-        std::snprintf(name, sizeof name, "d-%f-%u.pgm", 1000.0 + i * intervalSeconds, static_cast<unsigned>(i));
-        const Frame f = makeFrame(scene, i, frames);
+        std::snprintf(name, sizeof name, "d-%f-%u.pgm", 1000.0 + k * recording.intervalSeconds,
+                      static_cast<unsigned>(k));
+        const std::string path = dir + "/" + name;
+        index += name;
+        index += '\n';
+        // A link left by an earlier recording in dir would be written through.
+        if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+            error = "cannot replace " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        if (k >= frames) {
+            const std::string& target = frameNames[static_cast<size_t>(k % frames)];
+            if (symlink(target.c_str(), path.c_str()) != 0) {
+                error = "cannot link " + path + ": " + std::strerror(errno);
+                return false;
+            }
+            continue;
+        }
+        frameNames.push_back(name);
+        const Frame f = makeFrame(recording.scene, k, frames);
         for (size_t p = 0; p < f.size(); ++p) {
             bytes[2 * p] = static_cast<unsigned char>(f[p] & 0xff);
             bytes[2 * p + 1] = static_cast<unsigned char>(f[p] >> 8);
         }
-        const std::string path = dir + "/" + name;
         std::FILE* out = std::fopen(path.c_str(), "wb");
         if (out == nullptr) {
             error = "cannot write " + path + ": " + std::strerror(errno);
@@ -201,8 +301,6 @@ bool writeRecording(const std::string& dir, const std::string& scene, int frames
             error = "cannot write " + path;
             return false;
         }
-        index += name;
-        index += '\n';
     }
     const std::string indexPath = dir + "/INDEX.txt";
     std::FILE* out = std::fopen(indexPath.c_str(), "w");

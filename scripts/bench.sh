@@ -20,16 +20,17 @@ trap 'rm -f "$rows"' EXIT
 flags=(--benchmark_repetitions=9 --benchmark_enable_random_interleaving=true --benchmark_min_time=0.2
        --benchmark_report_aggregates_only=true --benchmark_counters_tabular=true "--kz_rows_out=$rows")
 
-# The conversion benchmark drives the real ofxKinect over Debian's fakenect
-# replay library, from a recording the benchmark writes itself; the build
-# found the library (KZ_FAKENECT_LIBRARY).
+# Both programs drive the real ofxKinect over Debian's fakenect replay
+# library, from recordings they write themselves; the build found the library
+# (KZ_FAKENECT_LIBRARY).
 fakenect=$(dirname "$(sed -n 's/^KZ_FAKENECT_LIBRARY:FILEPATH=//p' "$build/CMakeCache.txt")")
+export LD_LIBRARY_PATH="$fakenect${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 # Repetitions in random order, so that a change in machine load falls on both
 # sides of a ratio alike; each ratio is of medians.
-LD_LIBRARY_PATH="$fakenect${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" "$build/bench/kz_bench" "${flags[@]}" "$@"
+"$build/bench/kz_bench" "${flags[@]}" "$@"
 
 # Whole frames through the application's library: a process of its own, since
-# the replay plays once per process (it loads fakenect itself).
+# the replay plays once per process.
 "$build/bench/kz_frame_bench" "${flags[@]}" "$@"
 
 # Every target of both programs in one table.

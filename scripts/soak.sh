@@ -33,21 +33,11 @@ cleanup() {
 trap cleanup EXIT
 
 # The demo scene's 90 frames, replayed in turn for about two minutes (a new
-# frame every 33 ms, as the sensor sends them): the index names one link per
-# frame, since the replay reads each frame's time from its file name. After
-# the last one the replay ends and the last frame stays.
-base="$work/base"
-"$build/data/make-recording" --out "$base" --scene demo --frames 90 --interval-ms 33 >/dev/null
+# frame every 33 ms, as the sensor sends them). After the last entry the
+# replay ends and the last frame stays.
 rec="$work/recording"
-mkdir -p "$rec"
-mapfile -t files < "$base/INDEX.txt"
 entries=3600
-: > "$rec/INDEX.txt"
-for ((k = 0; k < entries; k++)); do
-  name=$(printf 'd-%d.%06d-%u-%05d.pgm' $((1000 + k * 33 / 1000)) $(((k * 33 % 1000) * 1000)) "$k" "$k")
-  ln -s "$base/${files[k % ${#files[@]}]}" "$rec/$name"
-  echo "$name" >> "$rec/INDEX.txt"
-done
+"$build/data/make-recording" --out "$rec" --scene demo --frames 90 --interval-ms 33 --entries "$entries" >/dev/null
 
 echo "== soak: $frames unpaced frames, headless, replaying $entries frames"
 start=$(date +%s.%N)

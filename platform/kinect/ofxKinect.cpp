@@ -63,18 +63,6 @@ const Tables& tables() {
 
 inline uint16_t clampRaw(uint16_t raw) { return raw > noReading ? noReading : raw; }
 
-// One frame of raw words into the Distance and Depth images. The buffers never
-// overlap; saying so lets the compiler vectorise everything but the distance
-// lookup, which is most of a frame's time on the GL thread otherwise.
-void convertFrame(const float* __restrict distanceTable, const uint16_t* __restrict raw, float* __restrict distance,
-                  unsigned char* __restrict depth) {
-    for (int i = 0; i < pixelCount; ++i) {
-        const unsigned r = clampRaw(raw[i]);
-        distance[i] = distanceTable[r];
-        depth[i] = depthByte(r);
-    }
-}
-
 }  // namespace
 
 ofxKinect::ofxKinect() { tables(); }
@@ -87,6 +75,19 @@ ofxKinect::~ofxKinect() {
 float ofxKinect::rawToCentimeters(uint16_t raw) { return tables().distance[clampRaw(raw)]; }
 
 unsigned char ofxKinect::rawToDepthByte(uint16_t raw) { return depthByte(clampRaw(raw)); }
+
+void ofxKinect::convertFrame(const uint16_t* __restrict raw, float* __restrict distance,
+                             unsigned char* __restrict depth) {
+    // The buffers never overlap; saying so lets the compiler vectorise
+    // everything but the distance lookup, which is most of a frame's time on
+    // the GL thread otherwise.
+    const float* __restrict table = tables().distance;
+    for (int i = 0; i < pixelCount; ++i) {
+        const unsigned r = clampRaw(raw[i]);
+        distance[i] = table[r];
+        depth[i] = depthByte(r);
+    }
+}
 
 bool ofxKinect::init(bool infrared, bool setUseTexture, bool useRGBCamera) {
     clear();
@@ -265,7 +266,7 @@ void ofxKinect::update() {
             std::swap(depthPixelsRaw, depthPixelsBack);
             bNeedsUpdate = false;
         }
-        convertFrame(tables().distance, depthPixelsRaw.get(), distancePixels.get(), depthPixels.get());
+        convertFrame(depthPixelsRaw.get(), distancePixels.get(), depthPixels.get());
         if (bUseTexture) {
             depthTex.loadData(depthPixels.get(), width, height);
         }

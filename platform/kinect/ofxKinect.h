@@ -70,6 +70,11 @@ public:
     // Conversion of a raw 11-bit reading; words above 2047 count as 2047.
     static float rawToCentimeters(uint16_t raw);
     static unsigned char rawToDepthByte(uint16_t raw);
+    // One 640 x 480 frame of raw words into the Distance and Depth images, word
+    // for word what the two functions above give: the conversion that update
+    // runs. The three buffers must not overlap.
+    static void convertFrame(const uint16_t* __restrict raw, float* __restrict distance,
+                             unsigned char* __restrict depth);
 
 private:
     void threadedFunction();

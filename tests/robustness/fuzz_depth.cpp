@@ -1,6 +1,6 @@
 // Fuzz target: arbitrary bytes as a raw depth frame, through the Kinect
-// handle's conversion, then the band counter and the near mask, both the fast
-// pass and the straightforward one.
+// handle's frame conversion (the one update runs), then the band counter and
+// the near mask, both the fast pass and the straightforward one.
 //
 // The bytes are read as little-endian 16-bit words (an odd last byte is a word
 // of its own). Fewer words than a frame repeat until the frame is full; more
@@ -57,9 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const float noReading = ofxKinect::rawToCentimeters(2047);
 
     fillFrame(data, size, raw.data());
+    ofxKinect::convertFrame(raw.data(), distance.data(), depth.data());
     for (int i = 0; i < N; ++i) {
-        distance[i] = ofxKinect::rawToCentimeters(raw[i]);
-        depth[i] = ofxKinect::rawToDepthByte(raw[i]);
+        // The frame conversion and the per-word one must agree bit for bit.
+        const float word = ofxKinect::rawToCentimeters(raw[i]);
+        if (std::memcmp(&word, &distance[i], sizeof word) != 0 || depth[i] != ofxKinect::rawToDepthByte(raw[i])) {
+            fail("the frame conversion differs from the per-word one", i, raw[i]);
+        }
         if (!std::isfinite(distance[i])) {
             fail("conversion gave a value that is not finite", i, raw[i]);
         }
