@@ -204,7 +204,7 @@ TEST(Host, EndsPromptlyOnSignalsAndKeepsTheSnapshot) {
         const fs::path png = scratch(std::string(c.name) + ".png");
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--snapshot", png.string()});
-        const Outcome r = runHost(args, 60, c.signals);
+        const Outcome r = runHost(args, 20, c.signals);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_LT(r.seconds, c.signals.back().seconds + 1.0) << r.err;
         EXPECT_TRUE(isPng(png)) << r.err;
