@@ -31,23 +31,19 @@ std::string grouped(long long n) {
     return n < 0 ? "-" + digits : digits;
 }
 
-bool isPnmSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-// The start of a file as it may be shown in a message.
+// The start of a file as it may be shown in a message: its printable bytes.
 std::string shown(const char* bytes, size_t n) {
     std::string s;
-    for (size_t i = 0; i < n && s.size() < 24; ++i) {
-        const char c = bytes[i];
-        if (c == '\n' || c == '\r') {
-            break;
-        }
-        s += (c >= 0x20 && c < 0x7f) ? c : '?';
+    for (size_t i = 0; i < n && s.size() < 24 && bytes[i] >= 0x20 && bytes[i] < 0x7f; ++i) {
+        s += bytes[i];
     }
     return s;
 }
 
-// Empty when the file at path holds exactly one frame of format f.
-std::string checkFrameFile(const std::string& path, const FrameFormat* f) {
+// Empty when the file at path can be read by the replay library: a regular
+// file, with bytes unless it may be empty, holding exactly one frame of
+// format f when f is given.
+std::string checkFrameFile(const std::string& path, const FrameFormat* f, bool mayBeEmpty) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return std::strerror(errno);
@@ -58,17 +54,21 @@ std::string checkFrameFile(const std::string& path, const FrameFormat* f) {
         why = std::strerror(errno);
     } else if (!S_ISREG(st.st_mode)) {
         why = "not a regular file";
+    } else if (st.st_size == 0 && !mayBeEmpty) {
+        // The replay library fails that event call for it.
+        why = "empty file";
     } else if (f != nullptr) {
         const size_t headerLength = std::strlen(f->header);
         char head[32] = {};
         const ssize_t got = pread(fd, head, headerLength + 1, 0);
         if (got < 0) {
             why = std::strerror(errno);
-        } else if (got == 0) {
-            why = "empty file";
         } else if (static_cast<size_t>(got) < headerLength + 1 || std::memcmp(head, f->header, headerLength) != 0 ||
-                   !isPnmSpace(head[headerLength])) {
-            why = "header '" + shown(head, static_cast<size_t>(got)) + "', expected '" + f->header + "'";
+                   head[headerLength] != '\n') {
+            // The replay library takes the header line up to an LF, and
+            // nothing else between it and the data.
+            why = "header '" + shown(head, static_cast<size_t>(got)) + "', expected '" + f->header +
+                  "' and a line end (LF)";
         } else {
             const long long data = static_cast<long long>(st.st_size) - static_cast<long long>(headerLength + 1);
             if (data < f->dataBytes) {
@@ -108,7 +108,7 @@ RecordingCheck checkRecording(const std::string& dir) {
         return r;
     }
     const std::string indexPath = dir + "/INDEX.txt";
-    const std::string why = checkFrameFile(indexPath, nullptr);
+    const std::string why = checkFrameFile(indexPath, nullptr, true);
     if (!why.empty()) {
         r.problem = indexPath + ": " + why + " (not a fakenect recording?)";
         return r;
@@ -139,7 +139,7 @@ RecordingCheck checkRecording(const std::string& dir) {
             return r;
         }
         const FrameFormat* format = name[0] == 'd' ? &depthFormat : name[0] == 'r' ? &videoFormat : nullptr;
-        const std::string problem = checkFrameFile(dir + "/" + name, format);
+        const std::string problem = checkFrameFile(dir + "/" + name, format, false);
         if (!problem.empty()) {
             r.problem = dir + "/" + name + ": " + problem;
             return r;

@@ -20,7 +20,8 @@ struct RecordingCheck {
 // other line names a file it opens, whatever its prefix, and paces by its
 // time), each entry must be a regular readable file named P-TIME-..., where
 // depth (d-) files are exactly a 640 x 480 16-bit PGM and video (r-) files
-// exactly a 640 x 480 RGB PPM, and there must be at least one depth frame.
+// exactly a 640 x 480 RGB PPM, each with its header line ended by an LF, and
+// there must be at least one depth frame.
 // The problem names the file and what is wrong with it.
 RecordingCheck checkRecording(const std::string& dir);
 

@@ -111,9 +111,11 @@ TEST(Host, RefusesADamagedRecordingBeforeStartingAnything) {
         {"truncated", two, {{d0, depthFrame()}, {d1, frame(depthHeader, 1000)}}, d1 + ": 1,000 of 614,400 data bytes"},
         {"header-only", two, {{d0, depthHeader}, {d1, depthFrame()}}, d0 + ": 0 of 614,400 data bytes"},
         {"wrong-header", two, {{d0, frame("P5 320 240 65535\n", 320 * 240 * 2)}, {d1, depthFrame()}},
-         d0 + ": header 'P5 320 240 65535', expected 'P5 640 480 65535'"},
+         d0 + ": header 'P5 320 240 65535', expected 'P5 640 480 65535' and a line end (LF)"},
         {"8-bit", two, {{d0, depthFrame()}, {d1, frame("P5 640 480 255\n", 640 * 480)}},
-         d1 + ": header 'P5 640 480 255', expected 'P5 640 480 65535'"},
+         d1 + ": header 'P5 640 480 255', expected 'P5 640 480 65535' and a line end (LF)"},
+        {"space-after-header", two, {{d0, depthFrame()}, {d1, frame("P5 640 480 65535 ", depthBytes)}},
+         d1 + ": header 'P5 640 480 65535 ', expected 'P5 640 480 65535' and a line end (LF)"},
         {"oversized", two, {{d0, depthFrame()}, {d1, frame(depthHeader, depthBytes + 1)}},
          d1 + ": 614,401 data bytes, more than a frame's 614,400"},
         {"0-byte", two, {{d0, ""}, {d1, depthFrame()}}, d0 + ": empty file"},
@@ -126,6 +128,8 @@ TEST(Host, RefusesADamagedRecordingBeforeStartingAnything) {
         // opens every other entry too, whatever its prefix.
         {"short-video", d0 + "\nr-1000.01-0.ppm\n", {{d0, depthFrame()}, {"r-1000.01-0.ppm", frame(videoHeader, 5)}},
          "r-1000.01-0.ppm: 5 of 921,600 data bytes"},
+        {"empty-other", d0 + "\nx-1000.01-0.bin\n", {{d0, depthFrame()}, {"x-1000.01-0.bin", std::string()}},
+         "x-1000.01-0.bin: empty file"},
         {"missing-accel", d0 + "\na-1000.01-0.dump\n", {{d0, depthFrame()}}, "a-1000.01-0.dump: No such file or directory"},
         {"no-time", "d-x.pgm\n", {{"d-x.pgm", depthFrame()}},
          "INDEX.txt:1: 'd-x.pgm' has no entry time (expected names like d-TIME-N.pgm)"},
@@ -147,7 +151,8 @@ TEST(Host, RefusesADamagedRecordingBeforeStartingAnything) {
 }
 
 // What the replay library plays, the check lets through: empty lines, entries
-// of other kinds with any content, a file name with a space, no last line end;
+// of other kinds with any content that is not empty, a file name with a space, no last
+// line end;
 // and a long gap is only a warning. The host then plays it to the end.
 TEST(RecordingCheck, AcceptsWhatTheReplayLibraryPlays) {
     const std::string index =
@@ -156,13 +161,14 @@ TEST(RecordingCheck, AcceptsWhatTheReplayLibraryPlays) {
                                        {{"d-1000.000000-0.pgm", depthFrame()},
                                         {"a-1000.010000-0.dump", std::string("junk")},
                                         {"r-1000.020000-0.ppm", frame(videoHeader, videoBytes)},
-                                        {"x-1000.030000-0.bin", std::string()},
-                                        {"d-1000.033-1 copy.pgm", frame("P5 640 480 65535 ", depthBytes)}});
+                                        {"x-1000.030000-0.bin", std::string("x")},
+                                        {"d-1000.033-1 copy.pgm", depthFrame()}});
     const kzhost::RecordingCheck check = kzhost::checkRecording(dir.string());
     EXPECT_EQ(check.problem, "");
     EXPECT_EQ(check.depthFrames, 2);
     EXPECT_TRUE(check.warnings.empty());
-    const Outcome r = runHost({"--replay", dir.string(), "--frames", "30", "--unpaced"});
+    // 30 frames at 60 Hz: long after the last entry.
+    const Outcome r = runHost({"--replay", dir.string(), "--frames", "30"});
     EXPECT_EQ(r.status, 0) << r.err << r.out;
     EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
 
