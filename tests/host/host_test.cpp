@@ -9,6 +9,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -73,12 +74,13 @@ fs::path makeRecording(const std::string& name, const std::string& index,
 }
 
 Outcome runHost(const std::vector<std::string>& args, double timeout = 60,
-                const std::vector<kztest::TimedSignal>& signals = {}) {
+                const std::vector<kztest::TimedSignal>& signals = {},
+                const std::map<std::string, std::string>& env = {}) {
     static int serial = 0;
     ++serial;
     std::vector<std::string> argv = {KZ_HOST};
     argv.insert(argv.end(), args.begin(), args.end());
-    return kztest::spawn(argv, {}, scratch("out" + std::to_string(serial)), scratch("err" + std::to_string(serial)),
+    return kztest::spawn(argv, env, scratch("out" + std::to_string(serial)), scratch("err" + std::to_string(serial)),
                          timeout, signals);
 }
 
@@ -151,9 +153,8 @@ TEST(Host, RefusesADamagedRecordingBeforeStartingAnything) {
 }
 
 // What the replay library plays, the check lets through: empty lines, entries
-// of other kinds with any content that is not empty, a file name with a space, no last
-// line end;
-// and a long gap is only a warning. The host then plays it to the end.
+// of other kinds with any content that is not empty, a file name with a space,
+// no last line end; and a long gap is only a warning. The host then plays it to the end.
 TEST(RecordingCheck, AcceptsWhatTheReplayLibraryPlays) {
     const std::string index =
         "d-1000.000000-0.pgm\n\na-1000.010000-0.dump\nr-1000.020000-0.ppm\nx-1000.030000-0.bin\nd-1000.033-1 copy.pgm";
@@ -210,7 +211,11 @@ TEST(Host, EndsPromptlyOnSignalsAndKeepsTheSnapshot) {
         const fs::path png = scratch(std::string(c.name) + ".png");
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--snapshot", png.string()});
-        const Outcome r = runHost(args, 20, c.signals);
+        // ThreadSanitizer sleeps a second at process exit by default; the
+        // host's own time to end is what is measured here.
+        const char* tsan = std::getenv("TSAN_OPTIONS");
+        const std::string tsanOptions = std::string(tsan != nullptr ? tsan : "") + ":atexit_sleep_ms=0";
+        const Outcome r = runHost(args, 20, c.signals, {{"TSAN_OPTIONS", tsanOptions}});
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_LT(r.seconds, c.signals.back().seconds + 1.0) << r.err;
         EXPECT_TRUE(isPng(png)) << r.err;
