@@ -66,7 +66,7 @@ void usage(FILE* out) {
                  "      --unpaced         render as fast as possible (soak runs, benchmarks)\n"
                  "  -l, --library=FILE    the application library to load\n"
                  "                        (default %s)\n"
-                 "  -v, --verbose         report frames, time and the snapshot on standard error\n"
+                 "  -v, --verbose         report frames and time on standard error\n"
                  "  -h, --help            show this help and exit\n"
                  "\n"
                  "The last of a repeated option counts.\n"
@@ -85,22 +85,24 @@ void usage(FILE* out) {
                  "      until a limit, a signal or the window ends it. The replay library\n"
                  "      then prints \"Warning: No more lines in [DIR]\" on standard output,\n"
                  "      at most about once a second.\n"
-                 "  A damaged recording (checked before anything starts: INDEX.txt with LF\n"
+                 "  A damaged recording, checked before anything starts (INDEX.txt with LF\n"
                  "      line ends, at least one depth frame, every depth file exactly\n"
                  "      'P5 640 480 65535', an LF and 614,400 data bytes, every video file\n"
-                 "      'P6 640 480 255', an LF and 921,600 data bytes), a snapshot that cannot be\n"
-                 "      written beside its target, or any other failure: a message naming\n"
-                 "      the file or step and the reason, status 1. A failed snapshot write\n"
-                 "      leaves the file that was there unchanged.\n"
+                 "      'P6 640 480 255', an LF and 921,600 data bytes, no entry missing or\n"
+                 "      empty), a snapshot that cannot be written beside its target, or any\n"
+                 "      other failure: a message naming the file or step and the reason,\n"
+                 "      status 1. A failed snapshot write leaves the file there unchanged.\n"
+                 "  The sensor library ending the process itself (a recording file gone\n"
+                 "      during the run): its own message, status 1.\n"
                  "  A usage error: status 2.\n"
                  "\n"
                  "A recording with a gap of more than 5 s between two entries gets a warning:\n"
-                 "the replay sleeps through the gap, and a stop waits for it.\n"
-                 "The surface size is at most 32767 on a side and within the GL limit\n"
-                 "GL_MAX_VIEWPORT_DIMS (16384 on Mesa), checked once the context exists\n"
-                 "(status 1 above it). With --snapshot it reports\n"
-                 "\"kz_host: wrote FILE (WxH)\" on standard error. The application logs to\n"
-                 "standard error through the Android log library, tag \"OF\".\n",
+                 "the replay sleeps through the gap, and a stop waits for that sleep.\n"
+                 "The surface size is at most 32767 on a side and within GL_MAX_VIEWPORT_DIMS\n"
+                 "(16384 on Mesa), checked once the context exists (status 1 above it).\n"
+                 "With --snapshot it reports \"kz_host: wrote FILE (WxH)\" on standard error.\n"
+                 "The application logs to standard error through the Android log library,\n"
+                 "tag \"OF\".\n",
                  program, KZ_APP_LIBRARY);
 }
 
@@ -240,6 +242,9 @@ public:
     // only the wait for the sensor is left.
     void enterExit() { exiting.store(true); }
 
+    // Removed before the process ends at once, if still unwritten.
+    void setSnapshot(kzhost::Snapshot* s) { snapshot.store(s); }
+
 private:
     void watch() {
         for (;;) {
@@ -255,6 +260,9 @@ private:
                 if (n > 0 && write(STDERR_FILENO, msg, static_cast<size_t>(n)) < 0) {
                     // Nothing else to tell.
                 }
+                if (kzhost::Snapshot* s = snapshot.load()) {
+                    s->abandon();
+                }
                 _exit(128 + sig);
             }
             {
@@ -268,6 +276,7 @@ private:
     sigset_t set{};
     std::atomic<bool> stop{false};
     std::atomic<bool> exiting{false};
+    std::atomic<kzhost::Snapshot*> snapshot{nullptr};
     std::mutex lock;
     std::condition_variable wake;
 };
@@ -332,9 +341,12 @@ int run(const Options& o, StopSignals& signals) {
             std::fprintf(stderr, "%s: warning: %s\n", program, w.c_str());
         }
     }
-    std::optional<kzhost::Snapshot> snapshot;
+    // Static: the sensor library may end the process with exit() from its
+    // own thread, and the temporary file must go then too.
+    static std::optional<kzhost::Snapshot> snapshot;
     if (!o.snapshot.empty()) {
         snapshot.emplace(o.snapshot);
+        signals.setSnapshot(&*snapshot);
     }
     if (!o.replay.empty()) {
         kzhost::useFakenect(o.replay);

@@ -23,6 +23,7 @@ Snapshot::Snapshot(std::string path) : target(std::move(path)) {
         throw std::runtime_error(target + ": cannot write a file beside it: " + std::strerror(errno));
     }
     temporary = name.data();
+    pending.store(true);
     // mkstemp makes the file private (0600); a snapshot gets the mode any
     // new file of this user gets.
     const mode_t mask = umask(0);
@@ -34,7 +35,11 @@ Snapshot::~Snapshot() {
     if (fd >= 0) {
         close(fd);
     }
-    if (!temporary.empty()) {
+    abandon();
+}
+
+void Snapshot::abandon() {
+    if (pending.exchange(false)) {
         unlink(temporary.c_str());
     }
 }
@@ -64,15 +69,20 @@ bool Snapshot::write(int width, int height, const uint8_t* rgba, std::string& er
         ok = false;
         why = std::strerror(errno);
     }
+    if (ok && !pending.exchange(false)) {
+        ok = false;
+        why = "abandoned";
+    }
     if (ok && std::rename(temporary.c_str(), target.c_str()) != 0) {
         ok = false;
         why = std::string("cannot replace it: ") + std::strerror(errno);
+        pending.store(true);
     }
     if (!ok) {
+        abandon();
         error = target + ": " + why + " (the file there is unchanged)";
         return false;
     }
-    temporary.clear();
     return true;
 }
 

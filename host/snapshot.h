@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -22,11 +23,17 @@ public:
     // with the reason in error; the target is then as it was.
     bool write(int width, int height, const uint8_t* rgba, std::string& error);
 
+    // Removes the temporary file if it is still there. For a process that
+    // ends without running destructors (exit from another thread, _exit);
+    // callable from any thread.
+    void abandon();
+
     const std::string& path() const { return target; }
 
 private:
     std::string target;
-    std::string temporary;
+    std::string temporary;  // set once, by the constructor
+    std::atomic<bool> pending{false};
     int fd = -1;
 };
 
