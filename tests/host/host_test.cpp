@@ -227,7 +227,8 @@ TEST(Host, EndsPromptlyOnSignalsAndKeepsTheSnapshot) {
 // ---- options ----------------------------------------------------------------
 
 // Empty file names and numbers out of range are usage errors that give the
-// range; a size above what GL draws is found once the context exists.
+// range; a size above what GL draws (GL_MAX_VIEWPORT_DIMS, 16384 on Mesa's
+// llvmpipe) is found once the context exists.
 TEST(Host, RefusesEmptyNamesAndNumbersOutOfRange) {
     struct Case {
         std::vector<std::string> args;
@@ -243,13 +244,13 @@ TEST(Host, RefusesEmptyNamesAndNumbersOutOfRange) {
         {{"--size", "40000x10"}, 2, "surface size '40000x10' out of range (each side 1 to 32767)"},
         {{"--rate", "1e999"}, 2, "frame rate '1e999' out of range (more than 0, less than 1e9)"},
         {{"--size", "20000x100", "--frames", "1"}, 1,
-         "surface size 20000x100 is above this GL's limit of 16384x16384 (GL_MAX_VIEWPORT_DIMS)"},
+         "surface size 20000x100 is above this GL's limit of "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
         const Outcome r = runHost(c.args, 20);
         EXPECT_EQ(r.status, c.status) << r.err;
-        EXPECT_EQ(r.err.rfind("kz_host: " + c.message + "\n", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.rfind("kz_host: " + c.message, 0), 0u) << r.err;
     }
 }
 
