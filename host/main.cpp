@@ -4,20 +4,29 @@
 
 #include "applib.h"
 #include "glcontext.h"
-#include "pngwrite.h"
+#include "recording.h"
+#include "snapshot.h"
 #ifdef KZ_HAVE_X11
 #include "x11window.h"
 #endif
 
 #include <GLES/gl.h>
 #include <getopt.h>
+#include <pthread.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,15 +66,43 @@ void usage(FILE* out) {
                  "      --unpaced         render as fast as possible (soak runs, benchmarks)\n"
                  "  -l, --library=FILE    the application library to load\n"
                  "                        (default %s)\n"
-                 "  -v, --verbose         report frames, time and the snapshot on standard error\n"
+                 "  -v, --verbose         report frames and time on standard error\n"
                  "  -h, --help            show this help and exit\n"
                  "\n"
-                 "Without --frames or --seconds it runs until interrupted (Ctrl-C) or, with\n"
-                 "--window, until the window is closed. The application logs to standard error\n"
-                 "through the Android log library, tag \"OF\".\n"
+                 "The last of a repeated option counts.\n"
                  "\n"
-                 "Exit status: 0 on success, 1 when something fails at run time, 2 on a usage\n"
-                 "error.\n",
+                 "How a run ends:\n"
+                 "  --frames or --seconds reached, or the window closed: the last frame is\n"
+                 "      written to the snapshot, the library's exit entry stops the sensor,\n"
+                 "      status 0. Without either limit it runs until a signal or, with\n"
+                 "      --window, until the window is closed.\n"
+                 "  SIGINT (Ctrl-C) or SIGTERM: the same, within about 100 ms at any rate,\n"
+                 "      status 0.\n"
+                 "  A signal while the exit entry waits for the sensor to stop (a second\n"
+                 "      Ctrl-C): ends at once without waiting, status 128 + the signal's\n"
+                 "      number (130 for SIGINT, 143 for SIGTERM); the snapshot is written.\n"
+                 "  The end of a replay: the last frame stays on screen and the run goes on\n"
+                 "      until a limit, a signal or the window ends it. The replay library\n"
+                 "      then prints \"Warning: No more lines in [DIR]\" on standard output,\n"
+                 "      at most about once a second.\n"
+                 "  A damaged recording, checked before anything starts (INDEX.txt with LF\n"
+                 "      line ends, at least one depth frame, every depth file exactly\n"
+                 "      'P5 640 480 65535', an LF and 614,400 data bytes, every video file\n"
+                 "      'P6 640 480 255', an LF and 921,600 data bytes, no entry missing or\n"
+                 "      empty), a snapshot that cannot be written beside its target, or any\n"
+                 "      other failure: a message naming the file or step and the reason,\n"
+                 "      status 1. A failed snapshot write leaves the file there unchanged.\n"
+                 "  The sensor library ending the process itself (a recording file gone\n"
+                 "      during the run): its own message, status 1.\n"
+                 "  A usage error: status 2.\n"
+                 "\n"
+                 "A recording with a gap of more than 5 s between two entries gets a warning:\n"
+                 "the replay sleeps through the gap, and a stop waits for that sleep.\n"
+                 "The surface size is at most 32767 on a side and within GL_MAX_VIEWPORT_DIMS\n"
+                 "(16384 on Mesa), checked once the context exists (status 1 above it).\n"
+                 "With --snapshot it reports \"kz_host: wrote FILE (WxH)\" on standard error.\n"
+                 "The application logs to standard error through the Android log library,\n"
+                 "tag \"OF\".\n",
                  program, KZ_APP_LIBRARY);
 }
 
@@ -74,26 +111,56 @@ void usage(FILE* out) {
     std::exit(2);
 }
 
-bool parseSize(const char* s, int& w, int& h) {
+// The largest surface side taken: X11 keeps window sizes in 16 bits, and
+// coordinates signed. The GL limit of the surface is checked once it exists.
+constexpr long maxSide = 32767;
+
+bool parseSide(const char* s, char** end, long& v) {
+    errno = 0;
+    v = std::strtol(s, end, 10);
+    return *end != s && errno == 0 && v >= 1 && v <= maxSide;
+}
+
+void parseSize(const char* s, int& w, int& h) {
+    const std::string what = std::string("surface size '") + s + "'";
     char* end = nullptr;
-    const long a = std::strtol(s, &end, 10);
+    long a = 0;
+    long b = 0;
+    const bool aOk = parseSide(s, &end, a);
     if (end == s || (*end != 'x' && *end != 'X')) {
-        return false;
+        usageError("invalid " + what + " (expected WxH, e.g. 640x480)");
     }
     const char* rest = end + 1;
-    const long b = std::strtol(rest, &end, 10);
-    if (end == rest || *end != '\0' || a < 1 || b < 1 || a > 16384 || b > 16384) {
-        return false;
+    const bool bOk = parseSide(rest, &end, b);
+    if (end == rest || *end != '\0') {
+        usageError("invalid " + what + " (expected WxH, e.g. 640x480)");
+    }
+    if (!aOk || !bOk) {
+        usageError(what + " out of range (each side 1 to " + std::to_string(maxSide) + ")");
     }
     w = static_cast<int>(a);
     h = static_cast<int>(b);
-    return true;
 }
 
-bool parsePositive(const char* s, double& v) {
+// A number of seconds or hertz: more than 0, below a billion.
+double parsePositive(const char* s, const char* what) {
     char* end = nullptr;
-    v = std::strtod(s, &end);
-    return end != s && *end == '\0' && v > 0.0 && v < 1e9;
+    errno = 0;
+    const double v = std::strtod(s, &end);
+    if (end == s || *end != '\0') {
+        usageError(std::string("invalid ") + what + " '" + s + "'");
+    }
+    if (errno == ERANGE || !(v > 0.0 && v < 1e9)) {
+        usageError(std::string(what) + " '" + s + "' out of range (more than 0, less than 1e9)");
+    }
+    return v;
+}
+
+const char* nonEmpty(const char* value, const char* option) {
+    if (*value == '\0') {
+        usageError(std::string("option '") + option + "' needs a non-empty value");
+    }
+    return value;
 }
 
 Options parse(int argc, char** argv) {
@@ -110,39 +177,30 @@ Options parse(int argc, char** argv) {
     opterr = 0;
     int c = 0;
     while ((c = getopt_long(argc, argv, ":s:n:t:o:r:wl:vh", longOptions, nullptr)) != -1) {
-        double v = 0.0;
         switch (c) {
-        case 's':
-            if (!parseSize(optarg, o.width, o.height)) {
-                usageError(std::string("invalid surface size '") + optarg + "' (expected WxH, e.g. 640x480)");
-            }
-            break;
+        case 's': parseSize(optarg, o.width, o.height); break;
         case 'n': {
             char* end = nullptr;
+            errno = 0;
             const long n = std::strtol(optarg, &end, 10);
-            if (end == optarg || *end != '\0' || n < 1) {
+            if (end == optarg || *end != '\0') {
                 usageError(std::string("invalid number of frames '") + optarg + "'");
+            }
+            if (errno == ERANGE || n < 1) {
+                usageError(std::string("number of frames '") + optarg + "' out of range (1 to " +
+                           std::to_string(LONG_MAX) + ")");
             }
             o.frames = n;
             break;
         }
-        case 't':
-            if (!parsePositive(optarg, o.seconds)) {
-                usageError(std::string("invalid number of seconds '") + optarg + "'");
-            }
-            break;
-        case 'o': o.snapshot = optarg; break;
-        case 'r': o.replay = optarg; break;
+        case 't': o.seconds = parsePositive(optarg, "number of seconds"); break;
+        case 'o': o.snapshot = nonEmpty(optarg, "--snapshot"); break;
+        case 'r': o.replay = nonEmpty(optarg, "--replay"); break;
         case 'w': o.window = true; break;
         case optHeadless: o.window = false; break;
-        case optRate:
-            if (!parsePositive(optarg, v)) {
-                usageError(std::string("invalid frame rate '") + optarg + "'");
-            }
-            o.rate = v;
-            break;
+        case optRate: o.rate = parsePositive(optarg, "frame rate"); break;
         case optUnpaced: o.rate = 0.0; break;
-        case 'l': o.library = optarg; break;
+        case 'l': o.library = nonEmpty(optarg, "--library"); break;
         case 'v': o.verbose = true; break;
         case 'h':
             usage(stdout);
@@ -157,9 +215,71 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-volatile std::sig_atomic_t stopRequested = 0;
+// SIGINT and SIGTERM are blocked in every thread (the library's threads
+// inherit the mask) and taken by one thread of the host's own, so a signal
+// wakes the pacing wait at once, and one that comes while the exit entry
+// waits for the sensor can end the process without that wait.
+class StopSignals {
+public:
+    StopSignals() {
+        sigemptyset(&set);
+        sigaddset(&set, SIGINT);
+        sigaddset(&set, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        // Detached: it waits for a signal until the process ends.
+        std::thread([this] { watch(); }).detach();
+    }
 
-void onSignal(int) { stopRequested = 1; }
+    bool requested() const { return stop.load(); }
+
+    // Waits until deadline or a stop request; true on the request.
+    bool waitUntil(std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock<std::mutex> hold(lock);
+        return wake.wait_until(hold, deadline, [this] { return stop.load(); });
+    }
+
+    // From here on a signal ends the process at once: the run is over and
+    // only the wait for the sensor is left.
+    void enterExit() { exiting.store(true); }
+
+    // Removed before the process ends at once, if still unwritten.
+    void setSnapshot(kzhost::Snapshot* s) { snapshot.store(s); }
+
+private:
+    void watch() {
+        for (;;) {
+            int sig = 0;
+            if (sigwait(&set, &sig) != 0) {
+                continue;
+            }
+            if (exiting.load() || stop.load()) {
+                char msg[160];
+                const int n = std::snprintf(msg, sizeof msg,
+                                            "%s: %s again: ending now, without waiting for the sensor to stop\n",
+                                            program, sig == SIGINT ? "SIGINT" : "SIGTERM");
+                if (n > 0 && write(STDERR_FILENO, msg, static_cast<size_t>(n)) < 0) {
+                    // Nothing else to tell.
+                }
+                if (kzhost::Snapshot* s = snapshot.load()) {
+                    s->abandon();
+                }
+                _exit(128 + sig);
+            }
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                stop.store(true);
+            }
+            wake.notify_all();
+        }
+    }
+
+    sigset_t set{};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> exiting{false};
+    std::atomic<kzhost::Snapshot*> snapshot{nullptr};
+    std::mutex lock;
+    std::condition_variable wake;
+};
 
 // The surface the frames go to: off screen, or an X11 window.
 class Surface {
@@ -209,7 +329,25 @@ std::unique_ptr<Surface> surface;
 
 void releaseSurface() { surface.reset(); }
 
-int run(const Options& o) {
+int run(const Options& o, StopSignals& signals) {
+    // Everything that can be found wrong up front is, before anything starts.
+    if (!o.replay.empty()) {
+        const kzhost::RecordingCheck check = kzhost::checkRecording(o.replay);
+        if (!check.problem.empty()) {
+            std::fprintf(stderr, "%s: %s\n", program, check.problem.c_str());
+            return 1;
+        }
+        for (const std::string& w : check.warnings) {
+            std::fprintf(stderr, "%s: warning: %s\n", program, w.c_str());
+        }
+    }
+    // Static: the sensor library may end the process with exit() from its
+    // own thread, and the temporary file must go then too.
+    static std::optional<kzhost::Snapshot> snapshot;
+    if (!o.snapshot.empty()) {
+        snapshot.emplace(o.snapshot);
+        signals.setSnapshot(&*snapshot);
+    }
     if (!o.replay.empty()) {
         kzhost::useFakenect(o.replay);
     }
@@ -222,6 +360,18 @@ int run(const Options& o) {
 #endif
     } else {
         surface = std::make_unique<OffscreenSurface>(o.width, o.height);
+    }
+    // The application's viewport covers the surface; GL clamps a larger one
+    // and the picture would be cut. (Mesa's pbuffers are not held to the
+    // EGL_MAX_PBUFFER_WIDTH/HEIGHT they advertise; this is the limit that
+    // tells.)
+    GLint maxViewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
+    if (o.width > maxViewport[0] || o.height > maxViewport[1]) {
+        surface.reset();
+        throw std::runtime_error("surface size " + std::to_string(o.width) + "x" + std::to_string(o.height) +
+                                 " is above this GL's limit of " + std::to_string(maxViewport[0]) + "x" +
+                                 std::to_string(maxViewport[1]) + " (GL_MAX_VIEWPORT_DIMS)");
     }
     // Registered after EGL's own exit work and before the library's exit
     // handler, so it runs after that handler and before EGL's.
@@ -251,9 +401,9 @@ int run(const Options& o) {
         ++frames;
         const bool open = surface->poll();
         const double elapsed = std::chrono::duration<double>(clock::now() - start).count();
-        const bool last = stopRequested != 0 || !open || (o.frames > 0 && frames >= o.frames) ||
+        const bool last = signals.requested() || !open || (o.frames > 0 && frames >= o.frames) ||
                           (o.seconds > 0.0 && elapsed >= o.seconds);
-        if (last && !o.snapshot.empty()) {
+        if (last && snapshot) {
             lastFrame = surface->readPixels();
             lastW = surface->width();
             lastH = surface->height();
@@ -273,39 +423,47 @@ int run(const Options& o) {
             if (deadline < now - period) {
                 deadline = now;  // fell behind: no burst of catch-up frames
             }
-            std::this_thread::sleep_until(deadline);
+            // A stop request wakes it; the loop then renders the last frame.
+            signals.waitUntil(deadline);
         }
     }
     const double seconds = std::chrono::duration<double>(clock::now() - start).count();
 
-    app.exit();
-
+    // Before the exit entry: a signal during its wait for the sensor ends
+    // the process without it, and the snapshot must be there by then.
+    int status = 0;
+    if (snapshot) {
+        std::string why;
+        if (snapshot->write(lastW, lastH, lastFrame.data(), why)) {
+            std::fprintf(stderr, "%s: wrote %s (%dx%d)\n", program, snapshot->path().c_str(), lastW, lastH);
+        } else {
+            std::fprintf(stderr, "%s: %s\n", program, why.c_str());
+            status = 1;
+        }
+    }
     if (o.verbose) {
         std::fprintf(stderr, "%s: rendered %ld frames in %.2f s (%.1f per second)\n", program, frames, seconds,
                      seconds > 0.0 ? static_cast<double>(frames) / seconds : 0.0);
     }
-    if (!o.snapshot.empty()) {
-        std::string why;
-        if (!hostgl::writePng(o.snapshot, lastW, lastH, lastFrame.data(), &why)) {
-            std::fprintf(stderr, "%s: %s: %s\n", program, o.snapshot.c_str(), why.c_str());
-            return 1;
-        }
-        if (o.verbose) {
-            std::fprintf(stderr, "%s: wrote %s (%dx%d)\n", program, o.snapshot.c_str(), lastW, lastH);
-        }
-    }
-    return 0;
+
+    signals.enterExit();
+    app.exit();
+    return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    // A file size limit makes the snapshot write fail with a message (and
+    // the old file kept) rather than kill the process half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
+    // Before any other thread exists, so that every thread inherits the mask.
+    // Never destroyed: its thread may still take a signal during exit.
+    static StopSignals* const signals = new StopSignals;
     try {
         // A normal return: the library's exit handler runs at exit.
-        return run(o);
+        return run(o, *signals);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", program, e.what());
         return 1;

@@ -2,8 +2,10 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 
 namespace hostgl {
 
@@ -49,27 +51,37 @@ bool writeRows(PngTarget* target, int width, int height, const uint8_t* rgba) {
 
 }  // namespace
 
-bool writePng(const std::string& path, int width, int height, const uint8_t* rgba, std::string* error) {
+bool writePng(std::FILE* file, int width, int height, const uint8_t* rgba, std::string* error) {
     if (width < 1 || height < 1 || rgba == nullptr) {
         if (error != nullptr) {
             *error = "empty image";
         }
         return false;
     }
-    PngTarget target{std::fopen(path.c_str(), "wb"), {}};
-    if (target.file == nullptr) {
+    PngTarget target{file, {}};
+    const bool ok = writeRows(&target, width, height, rgba);
+    if (!ok && error != nullptr) {
+        *error = target.message;
+    }
+    return ok;
+}
+
+bool writePng(const std::string& path, int width, int height, const uint8_t* rgba, std::string* error) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
         if (error != nullptr) {
-            *error = "cannot open " + path + " for writing";
+            *error = "cannot open " + path + " for writing: " + std::strerror(errno);
         }
         return false;
     }
-    bool ok = writeRows(&target, width, height, rgba);
-    if (std::fclose(target.file) != 0 && ok) {
+    std::string why;
+    bool ok = writePng(file, width, height, rgba, &why);
+    if (std::fclose(file) != 0 && ok) {
         ok = false;
-        std::snprintf(target.message, sizeof target.message, "cannot finish writing");
+        why = std::string("cannot finish writing: ") + std::strerror(errno);
     }
     if (!ok && error != nullptr) {
-        *error = path + ": " + target.message;
+        *error = path + ": " + why;
     }
     return ok;
 }

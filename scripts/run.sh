@@ -6,31 +6,46 @@
 #   scripts/run.sh                  replay the bundled demo scene
 #   scripts/run.sh --replay DIR     replay your own fakenect-record folder
 #   scripts/run.sh --live           use the Kinect attached to this machine
+#   scripts/run.sh --help           this help and the host's options
 #
-# Any other option goes to the host (see build-release/host/kz_host --help),
-# e.g. --seconds 10 or --window.
+# Every other option goes to the host unchanged, after this script's defaults
+# (the host takes the last of a repeated option), e.g. --seconds 10,
+# --snapshot FILE or --window. The defaults: --snapshot build-release/last-frame.png,
+# the demo recording unless --live, and --frames 150 (the demo lasts about
+# 3 s) unless --window, --frames or --seconds is given. The host reports the
+# snapshot it wrote ("kz_host: wrote FILE").
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KZ_BUILD_DIR:-$root/build-release}"
 recording="$root/data/recordings/demo"
-snapshot="$build/last-frame.png"
 
 live=0
-own_replay=0
-own_length=0
+window=0
+length=0
 host_args=()
-prev=
 for arg in "$@"; do
   case "$arg" in
     --live) live=1 ;;
-    -r|--replay|--replay=*) own_replay=1; host_args+=("$arg") ;;
-    -n|--frames|--frames=*|-t|--seconds|--seconds=*) own_length=1; host_args+=("$arg") ;;
-    *) host_args+=("$arg") ;;
+    -h|--hel|--help)
+      sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "${BASH_SOURCE[0]}"
+      if [ -x "$build/host/kz_host" ]; then
+        echo
+        "$build/host/kz_host" --help
+      else
+        echo "The host's own options: $build/host/kz_host --help (once built)."
+      fi
+      exit 0 ;;
+    *)
+      # Looked at only to leave out the default frame limit: a window runs
+      # until it is closed, and the user's own limit is the one that counts.
+      case "$arg" in
+        -w|--w*) window=1 ;;
+        --hea*) window=0 ;;
+        -n*|--f*|-t*|--se*) length=1 ;;
+      esac
+      host_args+=("$arg") ;;
   esac
-  case "$prev" in -o|--snapshot) snapshot="$arg" ;; esac
-  case "$arg" in --snapshot=*) snapshot="${arg#--snapshot=}" ;; esac
-  prev="$arg"
 done
 
 "$root/scripts/install-deps.sh"
@@ -38,18 +53,17 @@ done
 cmake -S "$root" --preset release -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target kz_host make-recording
 
-if [ "$live" -eq 0 ] && [ "$own_replay" -eq 0 ]; then
+defaults=(--snapshot "$build/last-frame.png")
+if [ "$live" -eq 0 ]; then
   if [ ! -f "$recording/INDEX.txt" ]; then
     echo "making the demo recording in $recording" >&2
     "$build/data/make-recording" --out "$recording" --scene demo
   fi
-  host_args=(--replay "$recording" "${host_args[@]}")
+  defaults+=(--replay "$recording")
 fi
-
-if [ "$own_length" -eq 0 ]; then
+if [ "$window" -eq 0 ] && [ "$length" -eq 0 ]; then
   # The demo scene lasts about 3 s; 150 frames at 60 Hz end inside it.
-  host_args=(--frames 150 "${host_args[@]}")
+  defaults+=(--frames 150)
 fi
 
-"$build/host/kz_host" --snapshot "$snapshot" "${host_args[@]}"
-echo "last frame: $snapshot"
+exec "$build/host/kz_host" "${defaults[@]}" "${host_args[@]}"

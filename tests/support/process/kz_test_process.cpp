@@ -50,6 +50,12 @@ std::string readFile(const std::filesystem::path& p) {
 
 Outcome spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
               const std::filesystem::path& outPath, const std::filesystem::path& errPath, double timeout) {
+    return spawn(argv, env, outPath, errPath, timeout, {});
+}
+
+Outcome spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+              const std::filesystem::path& outPath, const std::filesystem::path& errPath, double timeout,
+              const std::vector<TimedSignal>& signals) {
     std::vector<std::string> envStrings;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
@@ -87,11 +93,17 @@ Outcome spawn(const std::vector<std::string>& argv, const std::map<std::string, 
         return r;
     }
     int status = 0;
+    size_t sent = 0;
     for (;;) {
         if (waitpid(pid, &status, WNOHANG) == pid) {
             break;
         }
-        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > timeout) {
+        const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (sent < signals.size() && now >= signals[sent].seconds) {
+            kill(pid, signals[sent].signal);
+            ++sent;
+        }
+        if (now > timeout) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             status = -1;

@@ -31,4 +31,15 @@ std::string readFile(const std::filesystem::path& p);
 Outcome spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
               const std::filesystem::path& outPath, const std::filesystem::path& errPath, double timeout);
 
+// A signal sent to the child at seconds after its start.
+struct TimedSignal {
+    double seconds;
+    int signal;
+};
+
+// The same, sending signals on the way.
+Outcome spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+              const std::filesystem::path& outPath, const std::filesystem::path& errPath, double timeout,
+              const std::vector<TimedSignal>& signals);
+
 }  // namespace kztest
