@@ -41,9 +41,6 @@ constexpr long eventTimeoutUs = 20000;
 constexpr auto firstBackoff = std::chrono::milliseconds(50);
 constexpr auto longestBackoff = std::chrono::milliseconds(1000);
 
-// The handle whose worker this thread is, if any.
-thread_local const ofxKinect* workerOf = nullptr;
-
 struct Tables {
     float distance[2048];  // cm; 0 for no reading
 };
@@ -200,7 +197,7 @@ bool ofxKinect::open() {
     return true;
 }
 
-bool ofxKinect::onWorker() const { return workerOf == this; }
+bool ofxKinect::onWorker() const { return workerThread.load() == std::this_thread::get_id(); }
 
 void ofxKinect::markStop() {
     {
@@ -232,7 +229,7 @@ void ofxKinect::close() {
 bool ofxKinect::isConnected() const { return threadRunning; }
 
 void ofxKinect::threadedFunction() {
-    workerOf = this;
+    workerThread = std::this_thread::get_id();
     freenect_device* dev = kinectDevice;
     freenect_context* ctx = kinectContext;
 
@@ -276,7 +273,7 @@ void ofxKinect::threadedFunction() {
     freenect_close_device(dev);
     freenect_shutdown(ctx);
     ofLog(OF_LOG_VERBOSE, msg::closed);
-    workerOf = nullptr;
+    workerThread = std::thread::id();
 }
 
 void ofxKinect::depthCallback(freenect_device* dev, void* data, uint32_t) {

@@ -125,6 +125,10 @@ private:
     std::mutex lock;
     std::thread worker;
     std::atomic<bool> threadRunning{false};
+    // Set by the worker itself, for as long as it runs: a handle's own
+    // variable rather than a thread_local, whose dynamic TLS in this shared
+    // library LeakSanitizer's scan at exit trips over.
+    std::atomic<std::thread::id> workerThread{};
     // The worker's back-off wait, which close interrupts.
     std::mutex stopLock;
     std::condition_variable stopSignal;

@@ -18,6 +18,9 @@
 //   textures            "textures N": how many of the names 1..256 are textures here
 //   raw=FILE            the surface as "W H\n" and W*H*4 RGBA bytes, top row first
 //   sleep=MS            sleep; verbose: lower the log level to verbose
+//   render-for=MS       the render entry every 5 ms for MS ms, then "rendered N";
+//                       the loop touches none of the driver's own objects, which
+//                       exit processing begun on another thread may destroy
 //   cpu                 "cpu S": the process's CPU time so far, in seconds
 //   timed-exit          the exit entry, then "exit-seconds S": how long it took;
 //                       with KZ_FAKE_FREENECT_LOG set, also appends the line
@@ -200,6 +203,16 @@ void step(const std::string& s) {
         writeRaw(v);
     } else if (name == "sleep") {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(v.c_str())));
+    } else if (name == "render-for") {
+        using RenderFn = void (*)(JNIEnv*, jobject);
+        const auto render = need<RenderFn>("Java_cc_openframeworks_OFAndroid_render");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::atoi(v.c_str()));
+        int n = 0;
+        for (; std::chrono::steady_clock::now() < until; ++n) {
+            render(nullptr, nullptr);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        say("rendered %d", n);
     } else if (name == "cpu") {
         timespec t{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);

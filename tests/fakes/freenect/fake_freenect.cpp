@@ -14,7 +14,8 @@
 //                                            then event calls deliver nothing and
 //                                            return only at their timeout
 //                           exit-mid-stream  KZ_FAKE_FREENECT_FRAMES frames (default 3),
-//                                            then the next event call waits 200 ms,
+//                                            then the next event call waits
+//                                            KZ_FAKE_FREENECT_EXIT_MS (default 200),
 //                                            says so on stderr and calls exit(1), as
 //                                            the replay library does with a bad file
 //   KZ_FAKE_FREENECT_LOG    file to which every call is appended as one line,
@@ -299,7 +300,8 @@ int freenect_process_events_timeout(freenect_context* ctx, timeval* timeout) {
     case Mode::exitMidStream:
         if (ctx->framesSent >= ctx->frameLimit) {
             // Long enough for the caller to be rendering or closing meanwhile.
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const char* ms = std::getenv("KZ_FAKE_FREENECT_EXIT_MS");
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms != nullptr ? std::atoi(ms) : 200));
             std::fprintf(stderr, "kz-fake-freenect: exiting inside the event call\n");
             std::exit(1);
         }
