@@ -74,8 +74,8 @@ ofBaseApp* ofGetAppPtr() { return ofxAndroidGetLifecycle().app; }
 void ofExitCallback() {
     ofxAndroidLifecycle& s = ofxAndroidGetLifecycle();
     using Phase = ofxAndroidLifecycle::Phase;
-    // Another thread than setup's: the process is ending while the GL thread
-    // may still run.
+    // On another thread than setup's (the sensor library exiting inside its
+    // event call on the Kinect worker), the GL thread may still be running.
     const std::thread::id glThread = s.glThread.load();
     const bool elsewhere = glThread != std::thread::id() && glThread != std::this_thread::get_id();
     if (elsewhere) {

@@ -192,7 +192,12 @@ bool ofxKinect::open() {
     freenect_set_user(kinectDevice, this);
 
     threadRunning = true;
-    worker = std::thread(&ofxKinect::threadedFunction, this);
+    {
+        // The worker starts under this lock, so the thread object is in place
+        // before the worker itself can read it (the destructor on the worker).
+        std::lock_guard<std::mutex> guard(stopLock);
+        worker = std::thread(&ofxKinect::threadedFunction, this);
+    }
     pthread_setname_np(worker.native_handle(), "ofxKinect");
     return true;
 }
@@ -229,7 +234,10 @@ void ofxKinect::close() {
 bool ofxKinect::isConnected() const { return threadRunning; }
 
 void ofxKinect::threadedFunction() {
-    workerThread = std::this_thread::get_id();
+    {
+        std::lock_guard<std::mutex> guard(stopLock);
+        workerThread = std::this_thread::get_id();
+    }
     freenect_device* dev = kinectDevice;
     freenect_context* ctx = kinectContext;
 
