@@ -21,6 +21,7 @@
 //   render-for=MS       the render entry every 5 ms for MS ms, then "rendered N";
 //                       the loop touches none of the driver's own objects, which
 //                       exit processing begun on another thread may destroy
+//                       (the entry is resolved by load)
 //   cpu                 "cpu S": the process's CPU time so far, in seconds
 //   timed-exit          the exit entry, then "exit-seconds S": how long it took;
 //                       with KZ_FAKE_FREENECT_LOG set, also appends the line
@@ -54,6 +55,10 @@ std::unique_ptr<hostgl::GlContext> gl;
 using FloatFn = float (*)();
 using AppFn = ofBaseApp* (*)();
 using LevelFn = void (*)(ofLogLevel);
+
+// The render entry itself, for render-for.
+using RenderFn = void (*)(JNIEnv*, jobject);
+RenderFn renderEntry = nullptr;
 
 FloatFn getFrameRate = nullptr;
 FloatFn getElapsed = nullptr;
@@ -135,6 +140,7 @@ void step(const std::string& s) {
         getFrameRate = need<FloatFn>("_Z14ofGetFrameRatev");
         getElapsed = need<FloatFn>("_Z17ofGetElapsedTimefv");
         getApp = need<AppFn>("_Z11ofGetAppPtrv");
+        renderEntry = need<RenderFn>("Java_cc_openframeworks_OFAndroid_render");
     } else if (name == "gl") {
         parseSize(v, w, h);
         gl.reset();
@@ -204,12 +210,10 @@ void step(const std::string& s) {
     } else if (name == "sleep") {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(v.c_str())));
     } else if (name == "render-for") {
-        using RenderFn = void (*)(JNIEnv*, jobject);
-        const auto render = need<RenderFn>("Java_cc_openframeworks_OFAndroid_render");
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::atoi(v.c_str()));
         int n = 0;
         for (; std::chrono::steady_clock::now() < until; ++n) {
-            render(nullptr, nullptr);
+            renderEntry(nullptr, nullptr);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         say("rendered %d", n);

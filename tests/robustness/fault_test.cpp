@@ -304,7 +304,7 @@ struct ExitCase {
     const char* name;
     const char* frames;              // delivered before the exiting event call
     const char* exitMs;              // how long into that call the exit comes
-    std::vector<std::string> steps;  // after setup
+    std::vector<std::string> steps;  // after init
     const char* unreached;           // the line the driver would print had the process gone on
 };
 
@@ -319,8 +319,7 @@ class SensorLibraryExit : public ::testing::TestWithParam<ExitCase> {};
 TEST_P(SensorLibraryExit, EndsWithTheLibrarysStatusAndMessage) {
     const ExitCase& c = GetParam();
     Scratch scratch;
-    std::vector<std::string> argv = {KZ_DRIVER, KZ_APP_LIBRARY, "gl=640x480", "load", "init", "setup", "created",
-                                     "resize=640x480"};
+    std::vector<std::string> argv = {KZ_DRIVER, KZ_APP_LIBRARY, "gl=640x480", "load", "init"};
     argv.insert(argv.end(), c.steps.begin(), c.steps.end());
     const Outcome r = spawn(scratch, argv,
                             {{"LD_LIBRARY_PATH", KZ_FAKE_FREENECT_DIR},
@@ -338,9 +337,14 @@ TEST_P(SensorLibraryExit, EndsWithTheLibrarysStatusAndMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Moments, SensorLibraryExit,
-    ::testing::Values(ExitCase{"WhileSetupRuns", "0", "0", {"render-for=5000"}, "rendered "},
-                      ExitCase{"WhileFramesRender", "3", "200", {"tick", "render-for=5000"}, "rendered "},
-                      ExitCase{"WhileTheExitEntryWaits", "0", "200", {"timed-exit"}, "exit-seconds "}),
+    // After an exit has begun, the driver may only call into the library
+    // without its own objects: render-for, or an entry it is already inside.
+    ::testing::Values(
+        ExitCase{"WhileSetupRuns", "0", "0", {"setup", "render-for=5000"}, "rendered "},
+        ExitCase{"WhileFramesRender", "3", "200", {"setup", "created", "resize=640x480", "tick", "render-for=5000"},
+                 "rendered "},
+        ExitCase{"WhileTheExitEntryWaits", "0", "200", {"setup", "created", "resize=640x480", "timed-exit"},
+                 "exit-seconds "}),
     [](const ::testing::TestParamInfo<ExitCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
