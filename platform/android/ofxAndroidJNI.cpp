@@ -19,6 +19,8 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -79,9 +81,12 @@ JNIEXPORT void JNICALL Java_cc_openframeworks_OFAndroid_setAppName(JNIEnv* env, 
 JNIEXPORT void JNICALL Java_cc_openframeworks_OFAndroid_setup(JNIEnv*, jobject, jint, jint) {
     ofLog(OF_LOG_NOTICE, "setup");
     ofxAndroidLifecycle& s = ofxAndroidGetLifecycle();
-    if (s.app == nullptr) {
+    std::lock_guard<std::mutex> entry(s.entryLock);
+    if (s.exitBegun.load() || s.app == nullptr) {
         return;
     }
+    // Before setup starts the Kinect worker, which may begin the process's end.
+    s.glThread = std::this_thread::get_id();
     s.app->setup();
     s.phase = Phase::setUp;
 }
@@ -91,16 +96,19 @@ JNIEXPORT void JNICALL Java_cc_openframeworks_OFAndroid_resize(JNIEnv*, jobject,
     s.surfaceWidth = w;
     s.surfaceHeight = h;
     ofLog(OF_LOG_NOTICE, "resize");
-    if (s.app != nullptr) {
+    std::lock_guard<std::mutex> entry(s.entryLock);
+    if (!s.exitBegun.load() && s.app != nullptr) {
         s.app->windowResized(w, h);
     }
 }
 
 JNIEXPORT void JNICALL Java_cc_openframeworks_OFAndroid_render(JNIEnv*, jobject) {
     ofxAndroidLifecycle& s = ofxAndroidGetLifecycle();
+    std::lock_guard<std::mutex> entry(s.entryLock);
     // Before setup the Distance image does not exist, after exit it is gone:
-    // such a frame is skipped like a paused one, bookkeeping included.
-    if (s.paused.load() || s.app == nullptr || s.phase != Phase::setUp) {
+    // such a frame is skipped like a paused one, bookkeeping included. Once
+    // the exit handler has begun, no frame is drawn at all.
+    if (s.exitBegun.load() || s.paused.load() || s.app == nullptr || s.phase != Phase::setUp) {
         return;
     }
     s.app->update();
@@ -153,8 +161,13 @@ JNIEXPORT void JNICALL Java_cc_openframeworks_OFAndroid_onRestart(JNIEnv*, jobje
 
 JNIEXPORT void JNICALL Java_cc_openframeworks_OFAndroid_exit(JNIEnv*, jobject) {
     ofxAndroidLifecycle& s = ofxAndroidGetLifecycle();
-    if (s.app == nullptr) {
-        return;
+    {
+        // Not held while the application's exit waits for the Kinect worker,
+        // which may be the thread that runs the exit handler.
+        std::lock_guard<std::mutex> entry(s.entryLock);
+        if (s.exitBegun.load() || s.app == nullptr) {
+            return;
+        }
     }
     s.app->exit();
     s.phase = Phase::exited;

@@ -5,7 +5,9 @@
 #include <jni.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
+#include <thread>
 
 class ofBaseApp;
 
@@ -20,8 +22,19 @@ struct ofxAndroidLifecycle {
 
     // The entries, one at a time, and the exit handler at process exit.
     ofBaseApp* app = nullptr;  // recorded by ofRunApp, cleared after deletion
-    Phase phase = Phase::none;
+    std::atomic<Phase> phase{Phase::none};
     bool exitHandlerRegistered = false;
+
+    // The process may begin to end on a thread of its own (the sensor library
+    // exits from inside its event call on the Kinect worker) while the GL
+    // thread is inside an entry. The entries that use the application hold
+    // entryLock throughout (the exit entry only to begin with: it waits for
+    // the worker); the exit handler takes it and sets exitBegun, after which
+    // those entries do nothing.
+    std::mutex entryLock;
+    std::atomic<bool> exitBegun{false};
+    // The thread of the setup entry, recorded before the application's setup.
+    std::atomic<std::thread::id> glThread{};
 
     // Written from any thread (the UI thread pauses while the GL thread
     // renders), so atomics; render reads each once per frame.

@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -34,8 +35,11 @@ constexpr uint16_t noReading = 2047;  // the sensor's raw word for "no reading"
 // recorded gap between frames instead.
 constexpr long eventTimeoutUs = 20000;
 // Pause after an event call that failed, e.g. every call once a replay has
-// ended: the worker keeps polling without spinning a core or flooding output.
-constexpr auto failedPassBackoff = std::chrono::milliseconds(50);
+// ended: the worker keeps polling without spinning a core, and the replay
+// library's line for each such call comes about once a second at most. It
+// doubles with each failed call in a row, and a call that succeeds resets it.
+constexpr auto firstBackoff = std::chrono::milliseconds(50);
+constexpr auto longestBackoff = std::chrono::milliseconds(1000);
 
 struct Tables {
     float distance[2048];  // cm; 0 for no reading
@@ -70,6 +74,11 @@ ofxKinect::ofxKinect() { tables(); }
 ofxKinect::~ofxKinect() {
     close();
     clear();
+    // Only the worker itself can still find its thread here: it is ending the
+    // process from inside the event call and never comes back to the loop.
+    if (onWorker() && worker.joinable()) {
+        worker.detach();
+    }
 }
 
 float ofxKinect::rawToCentimeters(uint16_t raw) { return tables().distance[clampRaw(raw)]; }
@@ -118,6 +127,12 @@ bool ofxKinect::init(bool infrared, bool setUseTexture, bool useRGBCamera) {
 void ofxKinect::clear() {
     // The worker writes into the back buffers: it must be gone before they are.
     close();
+    if (onWorker()) {
+        // The process is ending from inside the event call: the GL thread may
+        // still read the buffers and owns the textures, and the context is
+        // the one whose event call is in progress. All stays as it is.
+        return;
+    }
     releaseContext();
 
     depthPixels.reset();
@@ -178,13 +193,37 @@ bool ofxKinect::open() {
     freenect_set_user(kinectDevice, this);
 
     threadRunning = true;
-    worker = std::thread(&ofxKinect::threadedFunction, this);
+    {
+        // The worker starts under this lock, so the thread object is in place
+        // before the worker itself can read it (the destructor on the worker).
+        std::lock_guard<std::mutex> guard(stopLock);
+        worker = std::thread(&ofxKinect::threadedFunction, this);
+    }
     pthread_setname_np(worker.native_handle(), "ofxKinect");
     return true;
 }
 
+bool ofxKinect::onWorker() const { return workerThread.load() == std::this_thread::get_id(); }
+
+void ofxKinect::markStop() {
+    {
+        // Under the wait's mutex, so that a worker about to wait sees it.
+        std::lock_guard<std::mutex> guard(stopLock);
+        threadRunning = false;
+    }
+    stopSignal.notify_all();
+}
+
+void ofxKinect::rest(std::chrono::milliseconds pause) {
+    std::unique_lock<std::mutex> guard(stopLock);
+    stopSignal.wait_for(guard, pause, [this] { return !threadRunning; });
+}
+
 void ofxKinect::close() {
-    threadRunning = false;
+    markStop();
+    if (onWorker()) {
+        return;  // a thread cannot join itself; the loop ends at its next test
+    }
     if (worker.joinable()) {
         worker.join();
         // The worker closed the device and shut the context down.
@@ -196,6 +235,10 @@ void ofxKinect::close() {
 bool ofxKinect::isConnected() const { return threadRunning; }
 
 void ofxKinect::threadedFunction() {
+    {
+        std::lock_guard<std::mutex> guard(stopLock);
+        workerThread = std::this_thread::get_id();
+    }
     freenect_device* dev = kinectDevice;
     freenect_context* ctx = kinectContext;
 
@@ -213,6 +256,7 @@ void ofxKinect::threadedFunction() {
         freenect_start_video(dev);
     }
 
+    auto backoff = firstBackoff;
     while (threadRunning) {
         freenect_update_tilt_state(dev);
         freenect_raw_tilt_state* state = freenect_get_tilt_state(dev);
@@ -221,7 +265,10 @@ void ofxKinect::threadedFunction() {
 
         timeval timeout{0, eventTimeoutUs};
         if (freenect_process_events_timeout(ctx, &timeout) < 0) {
-            std::this_thread::sleep_for(failedPassBackoff);
+            rest(backoff);
+            backoff = std::min(backoff * 2, longestBackoff);
+        } else {
+            backoff = firstBackoff;
         }
     }
 
@@ -235,6 +282,7 @@ void ofxKinect::threadedFunction() {
     freenect_close_device(dev);
     freenect_shutdown(ctx);
     ofLog(OF_LOG_VERBOSE, msg::closed);
+    workerThread = std::thread::id();
 }
 
 void ofxKinect::depthCallback(freenect_device* dev, void* data, uint32_t) {

@@ -4,6 +4,8 @@
 #include "ofTexture.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -19,6 +21,12 @@ struct _freenect_device;
 // worker only copies finished raw frames into the back buffer under `lock` and
 // sets the new-frame mark; the Distance and Depth images are written only by
 // init and update, so the GL thread reads them without the lock.
+//
+// The worker itself may end up in close, clear or the destructor: the sensor
+// library can exit the process from inside its event call, and the exit
+// handler then runs on the worker while the GL thread may still draw. There
+// they only mark the stop: no join, and nothing is freed that the GL thread
+// or the event call in progress may still use.
 class ofxKinect : public ofGLResource {
 public:
     static constexpr int width = 640;
@@ -34,7 +42,8 @@ public:
     bool init(bool infrared = false, bool setUseTexture = true, bool useRGBCamera = true);
     // Frees the buffers and textures; the handle is no longer inited. Stops a
     // worker that still runs first (it writes into the buffers), and shuts
-    // down the context that a failed open left behind.
+    // down the context that a failed open left behind. On the worker itself
+    // it only marks the stop and frees nothing.
     void clear();
 
     void setUseRGBCamera(bool use);
@@ -44,6 +53,8 @@ public:
     // the log, when the handle is not inited or no Kinect can be opened.
     bool open();
     // Stops and joins the worker, which closes the sensor; nothing without one.
+    // A back-off wait of the worker ends at once. On the worker itself it
+    // only marks the stop: a thread cannot join itself.
     void close();
 
     // Converts the newest raw frame, if one arrived since the last update,
@@ -84,6 +95,12 @@ private:
     static void videoCallback(_freenect_device* dev, void* data, uint32_t timestamp);
     // Shuts down a context that a failed open left behind.
     void releaseContext();
+    // True on the worker thread while it runs.
+    bool onWorker() const;
+    // Clears the running mark and wakes a back-off wait.
+    void markStop();
+    // The worker's wait after a failed event call: `pause`, or until close.
+    void rest(std::chrono::milliseconds pause);
 
     // settings
     bool bInfrared = false;
@@ -113,6 +130,13 @@ private:
     std::mutex lock;
     std::thread worker;
     std::atomic<bool> threadRunning{false};
+    // Set by the worker itself, for as long as it runs: a handle's own
+    // variable rather than a thread_local, whose dynamic TLS in this shared
+    // library LeakSanitizer's scan at exit trips over.
+    std::atomic<std::thread::id> workerThread{};
+    // The worker's back-off wait, which close interrupts.
+    std::mutex stopLock;
+    std::condition_variable stopSignal;
     std::atomic<bool> bNeedsUpdate{false};
     std::atomic<bool> bNeedsVideoUpdate{false};
 

@@ -12,8 +12,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -299,6 +302,36 @@ TEST_F(StandIn, RgbCameraOnRunsAVideoStream) {
         EXPECT_LT(at("freenect_stop_depth"), at("freenect_stop_video"));
         EXPECT_LT(at("freenect_stop_video"), at("freenect_set_led 3"));
     }
+}
+
+// What an exit handler does with the handle when the sensor library exits
+// the process from inside its event call: it runs on the worker itself.
+std::optional<ofxKinect> exitingHandle;
+
+void closeAtExit() {
+    exitingHandle->close();
+    exitingHandle->clear();
+    std::fprintf(stderr, "handler: buffers %s\n", exitingHandle->getDistancePixels() != nullptr ? "kept" : "freed");
+    exitingHandle.reset();
+    std::fprintf(stderr, "handler: handle destroyed\n");
+}
+
+TEST_F(StandIn, ExitInsideTheEventCallNeitherJoinsNorFrees) {
+    mode("exit-mid-stream");
+    // The process ends with the library's status and message: close, clear
+    // and the destructor on the worker neither join it nor free the buffers
+    // that the GL thread may still read (the handle's own storage aside).
+    EXPECT_EXIT(
+        {
+            exitingHandle.emplace();
+            exitingHandle->init(false, false, false);
+            std::atexit(closeAtExit);
+            exitingHandle->open();
+            std::this_thread::sleep_for(std::chrono::seconds(30));
+            std::_Exit(7);
+        },
+        ::testing::ExitedWithCode(1),
+        "kz-fake-freenect: exiting inside the event call\nhandler: buffers kept\nhandler: handle destroyed\n");
 }
 
 TEST_F(StandIn, InitWhileStreamingStopsTheWorkerFirst) {

@@ -18,6 +18,10 @@
 //   textures            "textures N": how many of the names 1..256 are textures here
 //   raw=FILE            the surface as "W H\n" and W*H*4 RGBA bytes, top row first
 //   sleep=MS            sleep; verbose: lower the log level to verbose
+//   render-for=MS       the render entry every 5 ms for MS ms, then "rendered N";
+//                       the loop touches none of the driver's own objects, which
+//                       exit processing begun on another thread may destroy
+//                       (the entry is resolved by load)
 //   cpu                 "cpu S": the process's CPU time so far, in seconds
 //   timed-exit          the exit entry, then "exit-seconds S": how long it took;
 //                       with KZ_FAKE_FREENECT_LOG set, also appends the line
@@ -50,6 +54,11 @@ namespace {
 
 std::unique_ptr<kzhost::AppLibrary> lib;
 std::unique_ptr<hostgl::GlContext> gl;
+
+// The render entry itself, for render-for.
+using RenderFn = void (*)(JNIEnv*, jobject);
+RenderFn renderEntry = nullptr;
+
 
 [[noreturn]] void fail(const std::string& why) {
     std::fprintf(stderr, "lifecycle_driver: %s\n", why.c_str());
@@ -127,6 +136,7 @@ void step(const std::string& s) {
         kzhost::useFakenect(v);
     } else if (name == "load") {
         lib->onLoad();
+        renderEntry = need<RenderFn>("Java_cc_openframeworks_OFAndroid_render");
     } else if (name == "gl") {
         parseSize(v, w, h);
         gl.reset();
@@ -197,6 +207,14 @@ void step(const std::string& s) {
         writeRaw(v);
     } else if (name == "sleep") {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(v.c_str())));
+    } else if (name == "render-for") {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::atoi(v.c_str()));
+        int n = 0;
+        for (; std::chrono::steady_clock::now() < until; ++n) {
+            renderEntry(nullptr, nullptr);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        say("rendered %d", n);
     } else if (name == "cpu") {
         timespec t{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);

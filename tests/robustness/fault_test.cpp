@@ -1,13 +1,17 @@
 // Sensor faults at the application's level: the shared library driven as the
 // Java side drives it (lifecycle_driver, one process per case), with the
 // stand-in libfreenect selected at load time in one of its fault modes:
-//   fail-mid-stream  three frames, then every event call fails at once;
+//   fail-mid-stream  three frames, then every event call fails at once (the
+//                    replay's end): the worker backs off longer each time;
 //   stall            one frame, then event calls deliver nothing and return
 //                    only at their timeout;
 //   fast             a frame every millisecond, far more than frames rendered.
 // In each case the frames keep showing the last delivered depth frame whole,
 // the worker neither spins nor fills the log, and the exit entry returns
-// within a second, after the worker has ended.
+// promptly (a back-off wait does not hold it up), after the worker has ended.
+//
+// And the sensor library ending the process from inside its event call, as
+// the replay library does on a file it cannot read (exit-mid-stream).
 #include "kz_test_process.h"
 #include "ofxKinect.h"
 #include "zones.h"
@@ -196,8 +200,10 @@ struct FaultCase {
     const char* mode;          // KZ_FAKE_FREENECT
     const char* frames;        // KZ_FAKE_FREENECT_FRAMES, or null
     int lastFrame;             // the frame that stays shown; -1: frames keep coming
-    double secondsPerCall;     // the least an event call takes in this mode
+    double secondsPerCall;     // the least an event call takes in this mode, back-off included
+    int extraCalls;            // calls beyond that pace: frames, a back-off still growing
     bool idleWorker;           // the worker mostly waits: its CPU is measured
+    double exitWithin;         // seconds the exit entry may take
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -260,7 +266,8 @@ TEST_P(SensorFault, LastFrameStaysWorkerRestsExitIsPrompt) {
     }
     const std::vector<std::string> log = linesOf(readFile(calls));
     const int events = countLines(log, "freenect_process_events_timeout");
-    EXPECT_LE(events, static_cast<int>(r.seconds / c.secondsPerCall) + 20) << "event calls over " << r.seconds << " s";
+    EXPECT_LE(events, static_cast<int>(r.seconds / c.secondsPerCall) + c.extraCalls)
+        << "event calls over " << r.seconds << " s";
     if (c.lastFrame < 0) {
         EXPECT_GT(events, 4 * 4) << "frames must come faster than the four rendered";
     }
@@ -268,11 +275,11 @@ TEST_P(SensorFault, LastFrameStaysWorkerRestsExitIsPrompt) {
     // Nothing in the application's log: a fault does not repeat a message.
     EXPECT_LT(linesOf(r.err).size(), 5u) << r.err;
 
-    // The exit entry returns within a second, and only after the worker ended:
-    // its end sequence comes before the entry returned, and no call after it.
+    // The exit entry returns promptly, and only after the worker ended: its
+    // end sequence comes before the entry returned, and no call after it.
     const std::vector<double> exitSeconds = r.values("exit-seconds");
     ASSERT_EQ(exitSeconds.size(), 1u) << r.out;
-    EXPECT_LT(exitSeconds[0], 1.0);
+    EXPECT_LT(exitSeconds[0], c.exitWithin);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "exit returned");
     EXPECT_EQ(countLines(log, "freenect_close_device"), 1);
@@ -283,9 +290,61 @@ TEST_P(SensorFault, LastFrameStaysWorkerRestsExitIsPrompt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SensorFault,
-                         ::testing::Values(FaultCase{"FailMidStream", "fail-mid-stream", "3", 2, 0.05, true},
-                                           FaultCase{"Stall", "stall", "1", 0, 0.02, true},
-                                           FaultCase{"Fast", "fast", nullptr, -1, 0.001, false}),
+                         // Failing calls back off from 50 ms, doubling to 1 s: five calls
+                         // until it is that long, and at the exit the worker is in a wait
+                         // of most of a second.
+                         ::testing::Values(FaultCase{"FailMidStream", "fail-mid-stream", "3", 2, 1.0, 10, true, 0.25},
+                                           FaultCase{"Stall", "stall", "1", 0, 0.02, 20, true, 1.0},
+                                           FaultCase{"Fast", "fast", nullptr, -1, 0.001, 20, false, 1.0}),
                          [](const ::testing::TestParamInfo<FaultCase>& p) { return std::string(p.param.name); });
+
+// ---- the sensor library exits the process ------------------------------------------
+
+struct ExitCase {
+    const char* name;
+    const char* frames;              // delivered before the exiting event call
+    const char* exitMs;              // how long into that call the exit comes
+    std::vector<std::string> steps;  // after init
+    const char* unreached;           // the line the driver would print had the process gone on
+};
+
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
+
+class SensorLibraryExit : public ::testing::TestWithParam<ExitCase> {};
+
+// The exit handler then runs on the Kinect worker while the GL thread is
+// still in setup, draws frames, or waits in the exit entry for that very
+// worker. The process ends with the library's status and message: no
+// self-join, no abort, no report.
+TEST_P(SensorLibraryExit, EndsWithTheLibrarysStatusAndMessage) {
+    const ExitCase& c = GetParam();
+    Scratch scratch;
+    std::vector<std::string> argv = {KZ_DRIVER, KZ_APP_LIBRARY, "gl=640x480", "load", "init"};
+    argv.insert(argv.end(), c.steps.begin(), c.steps.end());
+    const Outcome r = spawn(scratch, argv,
+                            {{"LD_LIBRARY_PATH", KZ_FAKE_FREENECT_DIR},
+                             {"KZ_FAKE_FREENECT", "exit-mid-stream"},
+                             {"KZ_FAKE_FREENECT_FRAMES", c.frames},
+                             {"KZ_FAKE_FREENECT_EXIT_MS", c.exitMs}},
+                            60);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.countErr("kz-fake-freenect: exiting inside the event call\n"), 1) << r.err;
+    for (const char* report : {"terminate called", "Sanitizer", "runtime error"}) {
+        EXPECT_EQ(r.countErr(report), 0) << r.err;
+    }
+    EXPECT_TRUE(r.lines(c.unreached).empty()) << "the exit came too late for this case:\n" << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, SensorLibraryExit,
+    // After an exit has begun, the driver may only call into the library
+    // without its own objects: render-for, or an entry it is already inside.
+    ::testing::Values(
+        ExitCase{"WhileSetupRuns", "0", "0", {"setup", "render-for=5000"}, "rendered "},
+        ExitCase{"WhileFramesRender", "3", "200", {"setup", "created", "resize=640x480", "tick", "render-for=5000"},
+                 "rendered "},
+        ExitCase{"WhileTheExitEntryWaits", "0", "200", {"setup", "created", "resize=640x480", "timed-exit"},
+                 "exit-seconds "}),
+    [](const ::testing::TestParamInfo<ExitCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -13,6 +13,11 @@
 //                           stall            KZ_FAKE_FREENECT_FRAMES frames (default 1),
 //                                            then event calls deliver nothing and
 //                                            return only at their timeout
+//                           exit-mid-stream  KZ_FAKE_FREENECT_FRAMES frames (default 3),
+//                                            then the next event call waits
+//                                            KZ_FAKE_FREENECT_EXIT_MS (default 200),
+//                                            says so on stderr and calls exit(1), as
+//                                            the replay library does with a bad file
 //   KZ_FAKE_FREENECT_LOG    file to which every call is appended as one line,
 //                           e.g. "freenect_set_led 1" (read on every call); "-"
 //                           for standard error, in order with the caller's log
@@ -37,7 +42,7 @@
 
 namespace {
 
-enum class Mode { initFail, noDevice, openFail, stream, failMidStream, fast, stall };
+enum class Mode { initFail, noDevice, openFail, stream, failMidStream, fast, stall, exitMidStream };
 
 constexpr int width = 640;
 constexpr int height = 480;
@@ -89,6 +94,7 @@ Mode modeFromEnvironment() {
     if (s == "fail-mid-stream") return Mode::failMidStream;
     if (s == "fast") return Mode::fast;
     if (s == "stall") return Mode::stall;
+    if (s == "exit-mid-stream") return Mode::exitMidStream;
     return Mode::stream;
 }
 
@@ -118,7 +124,7 @@ struct _freenect_device {
 
 struct _freenect_context {
     Mode mode = Mode::stream;
-    int frameLimit = 0;  // fail-mid-stream, stall
+    int frameLimit = 0;  // fail-mid-stream, stall, exit-mid-stream
     int framesSent = 0;
     freenect_device* device = nullptr;
 };
@@ -308,6 +314,16 @@ int freenect_process_events_timeout(freenect_context* ctx, timeval* timeout) {
     case Mode::failMidStream:
         if (ctx->framesSent >= ctx->frameLimit) {
             return -1;
+        }
+        waitUs = 10000;
+        break;
+    case Mode::exitMidStream:
+        if (ctx->framesSent >= ctx->frameLimit) {
+            // Long enough for the caller to be rendering or closing meanwhile.
+            const char* ms = std::getenv("KZ_FAKE_FREENECT_EXIT_MS");
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms != nullptr ? std::atoi(ms) : 200));
+            std::fprintf(stderr, "kz-fake-freenect: exiting inside the event call\n");
+            std::exit(1);
         }
         waitUs = 10000;
         break;
