@@ -324,10 +324,18 @@ private:
 #endif
 
 // Lives until the very end: the library's exit handler, which runs at process
-// exit, still deletes textures in this context.
-std::unique_ptr<Surface> surface;
+// exit, still deletes textures in this context. Never destroyed as a static:
+// the sensor library can end the process from its own thread while the render
+// loop still draws into the surface, so only an exit on this thread releases
+// it, and otherwise the process's end reclaims it.
+std::unique_ptr<Surface>& surface = *new std::unique_ptr<Surface>;
+const std::thread::id mainThread = std::this_thread::get_id();
 
-void releaseSurface() { surface.reset(); }
+void releaseSurface() {
+    if (std::this_thread::get_id() == mainThread) {
+        surface.reset();
+    }
+}
 
 int run(const Options& o, StopSignals& signals) {
     // Everything that can be found wrong up front is, before anything starts.

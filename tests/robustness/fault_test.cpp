@@ -319,7 +319,7 @@ class SensorLibraryExit : public ::testing::TestWithParam<ExitCase> {};
 TEST_P(SensorLibraryExit, EndsWithTheLibrarysStatusAndMessage) {
     const ExitCase& c = GetParam();
     Scratch scratch;
-    std::vector<std::string> argv = {KZ_DRIVER, KZ_APP_LIBRARY, "gl=640x480", "load", "init"};
+    std::vector<std::string> argv = {KZ_DRIVER, KZ_PROBE_LIBRARY, "gl=640x480", "load", "init"};
     argv.insert(argv.end(), c.steps.begin(), c.steps.end());
     const Outcome r = spawn(scratch, argv,
                             {{"LD_LIBRARY_PATH", KZ_FAKE_FREENECT_DIR},
