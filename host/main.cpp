@@ -331,6 +331,33 @@ private:
 std::unique_ptr<Surface>& surface = *new std::unique_ptr<Surface>;
 const std::thread::id mainThread = std::this_thread::get_id();
 
+// Held by this thread while it makes GL calls of its own, from the surface's
+// creation to the exit entry, except in the pacing wait and the exit entry.
+// An exit begun on another thread (the sensor library's) marks itself and
+// takes it for good before any exit work runs, so the loop stops at its next
+// step instead of drawing into a context that the exit tears down, and never
+// returns from main into a second exit.
+std::mutex& glInUse = *new std::mutex;
+std::atomic<bool> endingElsewhere{false};
+
+// Registered after the library's own exit handler, so it runs before it.
+void holdOffTheLoop() {
+    if (std::this_thread::get_id() != mainThread) {
+        endingElsewhere = true;
+        glInUse.lock();  // never unlocked: the process is ending
+    }
+}
+
+// Where the loop stops when the process is ending on another thread.
+void stopIfEndingElsewhere(std::unique_lock<std::mutex>& gl) {
+    if (endingElsewhere) {
+        gl.unlock();
+        for (;;) {
+            pause();
+        }
+    }
+}
+
 void releaseSurface() {
     if (std::this_thread::get_id() == mainThread) {
         surface.reset();
@@ -360,6 +387,7 @@ int run(const Options& o, StopSignals& signals) {
         kzhost::useFakenect(o.replay);
     }
 
+    std::unique_lock<std::mutex> gl(glInUse);
     if (o.window) {
 #ifdef KZ_HAVE_X11
         surface = std::make_unique<WindowSurface>(o.width, o.height);
@@ -389,6 +417,7 @@ int run(const Options& o, StopSignals& signals) {
     app.onLoad();
     app.setAppName("kinectzones");
     app.init();
+    std::atexit(holdOffTheLoop);
     int w = surface->width();
     int h = surface->height();
     app.setup(w, h);
@@ -432,8 +461,11 @@ int run(const Options& o, StopSignals& signals) {
                 deadline = now;  // fell behind: no burst of catch-up frames
             }
             // A stop request wakes it; the loop then renders the last frame.
+            gl.unlock();
             signals.waitUntil(deadline);
+            gl.lock();
         }
+        stopIfEndingElsewhere(gl);
     }
     const double seconds = std::chrono::duration<double>(clock::now() - start).count();
 
@@ -454,8 +486,13 @@ int run(const Options& o, StopSignals& signals) {
                      seconds > 0.0 ? static_cast<double>(frames) / seconds : 0.0);
     }
 
+    // The exit entry waits for the sensor: an exit on the sensor's thread
+    // meanwhile must not wait for it in turn. Its own GL calls come after
+    // that wait, which such an exit never ends.
+    gl.unlock();
     signals.enterExit();
     app.exit();
+    gl.lock();
     return status;
 }
 

@@ -297,15 +297,17 @@ TEST(Host, AFailedSnapshotKeepsTheEarlierFile) {
 // draws (the stand-in does so inside its event call, as the replay library
 // does on a file that went missing). The host's own exit work must leave the
 // surface to the loop: the process ends with the library's status and
-// message, not a crash. Unpaced, so the loop is drawing when it comes; a few
-// runs, since the moment falls differently each time.
+// message, not a crash, and at once. Unpaced the loop is drawing when it
+// comes, paced it may be waiting; a few runs, since the moment falls
+// differently each time.
 TEST(Host, SensorLibraryExitEndsWithItsStatusNotACrash) {
     const std::map<std::string, std::string> env = {{"LD_LIBRARY_PATH", KZ_FAKE_FREENECT_DIR},
                                                     {"KZ_FAKE_FREENECT", "exit-mid-stream"},
                                                     {"KZ_FAKE_FREENECT_EXIT_MS", "50"}};
-    for (int run = 0; run < 5; ++run) {
-        const Outcome r = runHost({"--unpaced", "--seconds", "20"}, 60, {}, env);
-        EXPECT_EQ(r.status, 1) << "run " << run << ":\n" << r.err;
+    for (int run = 0; run < 6; ++run) {
+        const std::string pace = run % 2 == 0 ? "--unpaced" : "--rate=30";
+        const Outcome r = runHost({pace, "--seconds", "20"}, 10, {}, env);
+        EXPECT_EQ(r.status, 1) << pace << ", run " << run << ":\n" << r.err;
         EXPECT_EQ(r.countErr("kz-fake-freenect: exiting inside the event call\n"), 1) << r.err;
         for (const char* report : {"terminate called", "Sanitizer", "runtime error"}) {
             EXPECT_EQ(r.countErr(report), 0) << r.err;
