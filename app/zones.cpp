@@ -18,7 +18,7 @@ static_assert(blockSize == 40, "the vector pass splits a block row into 16 + 16 
 
 #ifdef __SSE2__
 
-// 0xFF for each of the n pixels that is near, else 0x00. cmplt is an ordered
+// 0xFF for each of the 16 pixels that is near, else 0x00. cmplt is an ordered
 // compare, so NaN gives 0 exactly as the scalar test does.
 inline __m128i nearBytes16(const float* d, __m128 limit) {
     const __m128i a = _mm_castps_si128(_mm_cmplt_ps(_mm_loadu_ps(d), limit));

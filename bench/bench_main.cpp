@@ -18,7 +18,6 @@ struct Targets {
     std::vector<Ratio> ratios;
     std::vector<Budget> budgets;
     std::vector<Allocations> allocations;
-    std::vector<Pending> pending;
 };
 
 Targets& targets() {
@@ -188,11 +187,6 @@ void printTable(const Figures& f, const std::string& rowsOut) {
         rows.push_back(row("%-3s %-58s %9.2fx %9.2fx  %s", b.id.c_str(), b.what.c_str(), ratio, target,
                            met ? "yes" : "NO"));
     }
-    for (const Pending& p : targets().pending) {
-        rows.push_back(row("%-3s %-58s %10s %10s  not measured: %s", p.id.c_str(), p.what.c_str(), "-",
-                           p.target.c_str(), p.why.c_str()));
-        ++unmeasured;
-    }
     for (const Allocations& a : targets().allocations) {
         double worst = 0;
         std::string why;
@@ -230,7 +224,6 @@ void printTable(const Figures& f, const std::string& rowsOut) {
 void addRatio(Ratio r) { targets().ratios.push_back(std::move(r)); }
 void addBudget(Budget b) { targets().budgets.push_back(std::move(b)); }
 void addAllocations(Allocations a) { targets().allocations.push_back(std::move(a)); }
-void addPending(Pending p) { targets().pending.push_back(std::move(p)); }
 
 }  // namespace bench
 

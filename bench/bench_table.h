@@ -40,17 +40,8 @@ struct Allocations {
     double target;          // met when no more than this
 };
 
-// A target that has no benchmark yet.
-struct Pending {
-    std::string id;
-    std::string what;
-    std::string target;
-    std::string why;
-};
-
 void addRatio(Ratio r);
 void addBudget(Budget b);
 void addAllocations(Allocations a);
-void addPending(Pending p);
 
 }  // namespace bench

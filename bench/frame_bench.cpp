@@ -189,7 +189,7 @@ struct OursImages {
 struct Stage {
     std::string error;  // set when the stage could not be built
     std::string recording;
-    std::unique_ptr<hostgl::GlContext> gl;
+    std::unique_ptr<kzhost::GlContext> gl;
     std::unique_ptr<kzhost::AppLibrary> app;
     bool exited = false;
 
@@ -269,7 +269,7 @@ Stage& stage() {
     try {
         s.recording = writeRecording();
         kzhost::useFakenect(s.recording);
-        s.gl = std::make_unique<hostgl::GlContext>(kWidth, kHeight);
+        s.gl = std::make_unique<kzhost::GlContext>(kWidth, kHeight);
         s.app = std::make_unique<kzhost::AppLibrary>(KZ_APP_LIBRARY);
         s.app->onLoad();
         s.app->setAppName("kinectzones");

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace hostgl {
+namespace kzhost {
 
 namespace {
 
@@ -19,12 +19,6 @@ namespace {
 // then outlive their module, and a later context would load it all again.
 std::mutex displayLock;
 bool displayInitialised = false;
-
-[[noreturn]] void eglFail(const char* step) {
-    char msg[128];
-    std::snprintf(msg, sizeof msg, "EGL: %s failed (error 0x%04x)", step, static_cast<unsigned>(eglGetError()));
-    throw std::runtime_error(msg);
-}
 
 EGLDisplay acquireDisplay() {
     std::lock_guard<std::mutex> hold(displayLock);
@@ -70,6 +64,12 @@ EGLConfig chooseConfig(EGLDisplay dpy) {
 }
 
 }  // namespace
+
+[[noreturn]] void eglFail(const char* step) {
+    char msg[128];
+    std::snprintf(msg, sizeof msg, "EGL: %s failed (error 0x%04x)", step, static_cast<unsigned>(eglGetError()));
+    throw std::runtime_error(msg);
+}
 
 GlContext::GlContext(int width, int height) : surfaceWidth(width), surfaceHeight(height) {
     if (width < 1 || height < 1) {
@@ -133,4 +133,4 @@ std::vector<uint8_t> readPixelsTopDown(int width, int height) {
     return top;
 }
 
-}  // namespace hostgl
+}  // namespace kzhost

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace hostgl {
+namespace kzhost {
 
 // An OpenGL ES 1.1 context on Mesa through EGL, drawing into an offscreen
 // pbuffer of a fixed size: no display server needed (EGL's surfaceless
@@ -40,8 +40,12 @@ private:
     int surfaceHeight = 0;
 };
 
+// Throws std::runtime_error "EGL: <step> failed (error 0x....)" with the code
+// eglGetError gives: the one form of every EGL failure the host reports.
+[[noreturn]] void eglFail(const char* step);
+
 // The current surface's lower-left width x height pixels as RGBA bytes, row 0
 // the top row as a person sees it (GL's own row 0 is the bottom).
 std::vector<uint8_t> readPixelsTopDown(int width, int height);
 
-}  // namespace hostgl
+}  // namespace kzhost

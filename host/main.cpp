@@ -305,7 +305,7 @@ public:
     std::vector<uint8_t> readPixels() const override { return gl.readPixels(); }
 
 private:
-    hostgl::GlContext gl;
+    kzhost::GlContext gl;
 };
 
 #ifdef KZ_HAVE_X11

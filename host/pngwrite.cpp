@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace hostgl {
+namespace kzhost {
 
 namespace {
 
@@ -86,4 +86,4 @@ bool writePng(const std::string& path, int width, int height, const uint8_t* rgb
     return ok;
 }
 
-}  // namespace hostgl
+}  // namespace kzhost

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-namespace hostgl {
+namespace kzhost {
 
 // Writes an 8-bit RGBA image, rows top first, as a PNG file. On failure it
 // returns false and, when error is given, puts the reason there.
@@ -14,4 +14,4 @@ bool writePng(const std::string& path, int width, int height, const uint8_t* rgb
 // it and checks those too.
 bool writePng(std::FILE* file, int width, int height, const uint8_t* rgba, std::string* error = nullptr);
 
-}  // namespace hostgl
+}  // namespace kzhost

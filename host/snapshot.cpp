@@ -57,7 +57,7 @@ bool Snapshot::write(int width, int height, const uint8_t* rgba, std::string& er
     fd = -1;  // the stream owns it now
     std::string why;
     errno = 0;
-    bool ok = hostgl::writePng(file, width, height, rgba, &why);
+    bool ok = kzhost::writePng(file, width, height, rgba, &why);
     if (!ok && errno != 0) {
         why += std::string(": ") + std::strerror(errno);
     }

@@ -7,8 +7,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -16,13 +16,44 @@ namespace kzhost {
 
 namespace {
 
-[[noreturn]] void eglFail(const char* step) {
-    char msg[128];
-    std::snprintf(msg, sizeof msg, "EGL: %s failed (error 0x%04x)", step, static_cast<unsigned>(eglGetError()));
-    throw std::runtime_error(msg);
-}
-
 Display* dpyOf(void* p) { return static_cast<Display*>(p); }
+
+// The windows' X connection and its EGL display, opened at the first window
+// and kept for the whole process, like the off-screen display (glcontext.h):
+// terminating an EGL display unloads Mesa's driver, and the EGL display goes
+// on using the X connection, so neither is closed.
+struct X11Display {
+    Display* x = nullptr;
+    EGLDisplay egl = EGL_NO_DISPLAY;
+};
+std::mutex x11Lock;
+X11Display x11;
+
+X11Display acquireX11Display() {
+    std::lock_guard<std::mutex> hold(x11Lock);
+    if (x11.egl != EGL_NO_DISPLAY) {
+        return x11;
+    }
+    if (x11.x == nullptr) {
+        x11.x = XOpenDisplay(nullptr);
+        if (x11.x == nullptr) {
+            throw std::runtime_error("cannot open the X display (is DISPLAY set?)");
+        }
+    }
+    const char* clientExt = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (clientExt == nullptr || std::strstr(clientExt, "EGL_KHR_platform_x11") == nullptr) {
+        throw std::runtime_error("EGL: the X11 platform (EGL_KHR_platform_x11) is not available");
+    }
+    EGLDisplay edpy = eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, x11.x, nullptr);
+    if (edpy == EGL_NO_DISPLAY) {
+        eglFail("eglGetPlatformDisplay(x11)");
+    }
+    if (!eglInitialize(edpy, nullptr, nullptr)) {
+        eglFail("eglInitialize");
+    }
+    x11.egl = edpy;
+    return x11;
+}
 
 }  // namespace
 
@@ -30,25 +61,12 @@ X11Window::X11Window(int width, int height, const char* title) : w(width), h(hei
     if (width < 1 || height < 1) {
         throw std::runtime_error("window size must be at least 1 x 1");
     }
-    Display* dpy = XOpenDisplay(nullptr);
-    if (dpy == nullptr) {
-        throw std::runtime_error("cannot open the X display (is DISPLAY set?)");
-    }
+    const X11Display shared = acquireX11Display();
+    Display* dpy = shared.x;
+    EGLDisplay edpy = shared.egl;
     xDisplay = dpy;
+    eglDisplay = edpy;
     try {
-        const char* clientExt = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-        if (clientExt == nullptr || std::strstr(clientExt, "EGL_KHR_platform_x11") == nullptr) {
-            throw std::runtime_error("EGL: the X11 platform (EGL_KHR_platform_x11) is not available");
-        }
-        EGLDisplay edpy = eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, dpy, nullptr);
-        if (edpy == EGL_NO_DISPLAY) {
-            eglFail("eglGetPlatformDisplay(x11)");
-        }
-        if (!eglInitialize(edpy, nullptr, nullptr)) {
-            eglFail("eglInitialize");
-        }
-        eglDisplay = edpy;
-
         const EGLint attribs[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
                                   EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_DEPTH_SIZE, 16,
                                   EGL_NONE};
@@ -109,6 +127,7 @@ X11Window::X11Window(int width, int height, const char* title) : w(width), h(hei
 X11Window::~X11Window() { release(); }
 
 void X11Window::release() {
+    // The displays are shared and stay open; only this window's own parts go.
     if (eglDisplay != nullptr) {
         eglMakeCurrent(eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (eglContext != nullptr) {
@@ -117,7 +136,6 @@ void X11Window::release() {
         if (eglSurface != nullptr) {
             eglDestroySurface(eglDisplay, eglSurface);
         }
-        eglTerminate(eglDisplay);
         eglDisplay = eglContext = eglSurface = nullptr;
     }
     if (xDisplay != nullptr) {
@@ -127,7 +145,8 @@ void X11Window::release() {
         if (xColormap != 0) {
             XFreeColormap(dpyOf(xDisplay), xColormap);
         }
-        XCloseDisplay(dpyOf(xDisplay));
+        // Nothing else sends the requests out now that the connection stays.
+        XFlush(dpyOf(xDisplay));
         xDisplay = nullptr;
         xWindow = xColormap = 0;
     }
@@ -151,6 +170,6 @@ bool X11Window::pollEvents() {
 
 void X11Window::swapBuffers() { eglSwapBuffers(eglDisplay, eglSurface); }
 
-std::vector<uint8_t> X11Window::readPixels() const { return hostgl::readPixelsTopDown(w, h); }
+std::vector<uint8_t> X11Window::readPixels() const { return readPixelsTopDown(w, h); }
 
 }  // namespace kzhost

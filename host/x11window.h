@@ -6,7 +6,9 @@
 namespace kzhost {
 
 // An X11 window with an OpenGL ES 1.x context through EGL's X11 platform.
-// Window-system types stay in the .cpp. Use it from one thread.
+// Window-system types stay in the .cpp. Use it from one thread. The X
+// connection and its EGL display are shared by every window of the process
+// and never closed or terminated.
 class X11Window {
 public:
     // Opens the display ($DISPLAY), maps a w x h window titled title and makes
@@ -32,11 +34,11 @@ public:
 private:
     void release();
 
-    void* xDisplay = nullptr;      // Display*
+    void* xDisplay = nullptr;      // Display*, shared
     unsigned long xWindow = 0;     // Window
     unsigned long xColormap = 0;   // Colormap
     unsigned long deleteAtom = 0;  // Atom WM_DELETE_WINDOW
-    void* eglDisplay = nullptr;
+    void* eglDisplay = nullptr;    // EGLDisplay, shared
     void* eglSurface = nullptr;
     void* eglContext = nullptr;
     int w = 0;

@@ -31,22 +31,12 @@ public:
         }
     }
 
-    void enable() {
-        std::lock_guard<std::mutex> guard(lock);
-        enabled = true;
-    }
-
-    void disable() {
-        std::lock_guard<std::mutex> guard(lock);
-        enabled = false;
-    }
-
     void notify(const void* sender, ArgsT& args) {
         std::vector<Listener> copies;
         {
             std::lock_guard<std::mutex> guard(lock);
             // Nothing listens in the application: no copy, no allocation.
-            if (!enabled || listeners.empty()) {
+            if (listeners.empty()) {
                 return;
             }
             copies.reserve(listeners.size());
@@ -63,7 +53,6 @@ private:
     std::mutex lock;
     std::vector<std::pair<std::size_t, Listener>> listeners;
     std::size_t lastKey = 0;
-    bool enabled = true;
 };
 
 template <typename ArgsT>

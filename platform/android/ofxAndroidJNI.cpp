@@ -117,12 +117,11 @@ JNIEXPORT void JNICALL Java_cc_openframeworks_OFAndroid_render(JNIEnv*, jobject)
     const int surfaceHeight = s.surfaceHeight.load();
     const int h = surfaceHeight < 1 ? 1 : surfaceHeight;
     glViewport(0, 0, w, h);
-    if (ofbClearBg()) {
-        // The colour update just recorded with ofBackground.
-        const float* bg = ofBgColorPtr();
-        glClearColor(bg[0], bg[1], bg[2], bg[3]);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
+    // Every frame is cleared (the app never turns that off), to the colour
+    // update just recorded with ofBackground.
+    const float* bg = ofBgColorPtr();
+    glClearColor(bg[0], bg[1], bg[2], bg[3]);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     ofSetupScreen(w, h);
     s.app->draw();
     frameRateBookkeeping(s);

@@ -23,8 +23,6 @@ void ofBackground(int r, int g, int b) {
 
 const float* ofBgColorPtr() { return ofGetCoreState().bgColor; }
 
-bool ofbClearBg() { return true; }
-
 void ofSetColor(int r, int g, int b) { glColor4f(unitChannel(r), unitChannel(g), unitChannel(b), 1.0f); }
 
 void ofSetupScreen(int w, int h) {

@@ -7,8 +7,6 @@
 void ofBackground(int r, int g, int b);
 // The recorded background colour, red, green, blue, alpha in 0..1.
 const float* ofBgColorPtr();
-// Automatic clearing of every frame; on from start.
-bool ofbClearBg();
 
 // Sets the current GL colour: each channel times the single-precision 1/255,
 // clamped to 0..1, alpha 1. Textures are modulated by it.

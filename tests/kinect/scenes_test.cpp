@@ -72,7 +72,7 @@ TEST(Scenes, DemoCrossesFromLeftToRight) {
         EXPECT_GT(seen[b], 0) << "band " << b;
     }
 
-    // All four kinds of reading: near object, far background, shadow.
+    // All three kinds of reading: near object, far background, shadow.
     const scenes::Frame f = scenes::makeFrame("demo", n / 2, n);
     int nearCount = 0, farCount = 0, none = 0;
     for (uint16_t raw : f) {

@@ -2,7 +2,7 @@
 // load time: the open failures, the worker's calls into the library and the
 // frames it delivers (the fault modes are the fault test's, as a table). Run
 // with LD_LIBRARY_PATH at the stand-in's folder. Textures stay off: there is
-// no GL context here (gl_test.cpp has one).
+// no GL context here (textures_test.cpp has one).
 #include "kinect_test_util.h"
 #include "kz_test_log.h"
 #include "ofLog.h"

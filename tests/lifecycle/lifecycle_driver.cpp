@@ -53,7 +53,7 @@
 namespace {
 
 std::unique_ptr<kzhost::AppLibrary> lib;
-std::unique_ptr<hostgl::GlContext> gl;
+std::unique_ptr<kzhost::GlContext> gl;
 
 // The render entry itself, for render-for.
 using RenderFn = void (*)(JNIEnv*, jobject);
@@ -140,7 +140,7 @@ void step(const std::string& s) {
     } else if (name == "gl") {
         parseSize(v, w, h);
         gl.reset();
-        gl = std::make_unique<hostgl::GlContext>(w, h);
+        gl = std::make_unique<kzhost::GlContext>(w, h);
         // After EGL's own exit work is registered: runs before it. When the
         // context comes before init, it also runs after the library's handler.
         static const bool registered = (std::atexit(releaseGl), true);

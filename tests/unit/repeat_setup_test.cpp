@@ -56,7 +56,7 @@ bool updateUntilFrame(testApp& app) {
 TEST(RepeatedSetup, WhileStreamingClosesFirstAndStartsAfresh) {
     const std::string calls = "/tmp/kz-repeat-setup-calls-" + std::to_string(getpid());
     setenv("KZ_FAKE_FREENECT_LOG", calls.c_str(), 1);
-    hostgl::GlContext gl(64, 64);
+    kzhost::GlContext gl(64, 64);
     testApp* app = new testApp();
     app->setup();
     ASSERT_TRUE(app->kinect.isConnected());

@@ -11,7 +11,7 @@ namespace gltest {
 
 void GlTest::makeSurface(int w, int h) {
     gl.reset();
-    gl = std::make_unique<hostgl::GlContext>(w, h);
+    gl = std::make_unique<kzhost::GlContext>(w, h);
     glViewport(0, 0, w, h);
 }
 
@@ -32,7 +32,7 @@ void GlTest::TearDown() {
             }
         }
         std::string error;
-        if (hostgl::writePng(name, last.width(), last.height(), last.rgba().data(), &error)) {
+        if (kzhost::writePng(name, last.width(), last.height(), last.rgba().data(), &error)) {
             std::fprintf(stderr, "frame written to %s\n", name.c_str());
         } else {
             std::fprintf(stderr, "could not write the frame: %s\n", error.c_str());

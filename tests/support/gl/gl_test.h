@@ -55,7 +55,7 @@ protected:
 
     void TearDown() override;
 
-    std::unique_ptr<hostgl::GlContext> gl;
+    std::unique_ptr<kzhost::GlContext> gl;
 
 private:
     Frame last;
