@@ -93,7 +93,7 @@ void usage(FILE* out) {
                  "      other failure: a message naming the file or step and the reason,\n"
                  "      status 1. A failed snapshot write leaves the file there unchanged.\n"
                  "  The sensor library ending the process itself (a recording file gone\n"
-                 "      during the run): its own message, status 1.\n"
+                 "      during the run): its own message, status 1, no snapshot.\n"
                  "  A usage error: status 2.\n"
                  "\n"
                  "A recording with a gap of more than 5 s between two entries gets a warning:\n"
