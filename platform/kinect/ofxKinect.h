@@ -140,7 +140,11 @@ private:
     std::atomic<bool> bNeedsUpdate{false};
     std::atomic<bool> bNeedsVideoUpdate{false};
 
-    // tilt and accelerometer state, written by the worker only
+    // The sensor's tilt angle (degrees) and accelerometer (m/s^2), as the
+    // worker last read them in its poll. Kept as the handle's state that the
+    // poll reads into, though nothing here or in the app reads them back:
+    // written by the worker only, and every write has happened once close
+    // has joined it.
     double currentTiltAngleDeg = 0.0;
     double accel[3] = {0.0, 0.0, 0.0};
 };

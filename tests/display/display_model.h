@@ -4,8 +4,8 @@
 // font's own glyph table rather than from the drawing code.
 
 #include "gl_test.h"
+#include "kz_test_shapes.h"
 
-#include <functional>
 #include <string>
 
 namespace display {
@@ -22,8 +22,7 @@ constexpr Rgb lightBlue{155, 155, 255};
 constexpr int imageW = 640;
 constexpr int imageH = 480;
 
-// Whether pixel (x, y) of the 640 x 480 image is near (mask 255).
-using NearFn = std::function<bool(int x, int y)>;
+using kztest::NearFn;
 
 // Whether column col (0..7), row row (0..13) of the 8 x 14 cell of code c is
 // a glyph pixel. Row 0 is the top of the font box; row 13 is always empty.
