@@ -13,11 +13,11 @@ namespace display {
 using gltest::Frame;
 using gltest::Rgb;
 
-constexpr Rgb yellow{255, 255, 0};
-constexpr Rgb black{0, 0, 0};
-constexpr Rgb white{255, 255, 255};
-constexpr Rgb grey100{100, 100, 100};
-constexpr Rgb lightBlue{155, 155, 255};
+using kztest::black;
+using kztest::grey100;
+using kztest::lightBlue;
+using kztest::white;
+using kztest::yellow;
 
 constexpr int imageW = 640;
 constexpr int imageH = 480;

@@ -87,15 +87,15 @@ float hexFloat(const std::string& s) { return std::strtof(s.c_str(), nullptr); }
 
 // ---- frames -----------------------------------------------------------------
 
-using display::black;
-using display::lightBlue;
-using display::yellow;
+using kztest::black;
 using kztest::Frame;
+using kztest::lightBlue;
 using kztest::readRaw;
 using kztest::Rgb;
+using kztest::yellow;
 
-const Rgb grey = display::grey100;
-const Rgb magenta{255, 0, 255};
+const Rgb grey = kztest::grey100;
+const Rgb magenta{255, 0, 255};  // what the driver's mark step clears to
 
 Frame readPng(const fs::path& p) {
     png_image image{};

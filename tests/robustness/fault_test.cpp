@@ -54,12 +54,10 @@ Outcome spawn(const ScratchDir& scratch, const std::vector<std::string>& argv,
 
 // ---- what a frame shows ---------------------------------------------------------
 
+using kztest::black;
 using kztest::Frame;
 using kztest::readRaw;
-using kztest::Rgb;
-
-const Rgb yellow{255, 255, 0};
-const Rgb black{0, 0, 0};
+using kztest::yellow;
 
 // The text line's cells: rows 262..275, from column 10.
 bool inTextLine(int y) { return y >= 262 && y <= 275; }

@@ -20,6 +20,13 @@ inline std::ostream& operator<<(std::ostream& os, const Rgb& c) {
     return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
 }
 
+// The colours the application's frames are made of.
+constexpr Rgb yellow{255, 255, 0};       // the mask's near pixels
+constexpr Rgb black{0, 0, 0};            // the mask's far pixels
+constexpr Rgb white{255, 255, 255};      // glyphs drawn without a colour set
+constexpr Rgb grey100{100, 100, 100};    // the background
+constexpr Rgb lightBlue{155, 155, 255};  // the text line
+
 // A frame of width x height RGBA pixels, row 0 at the top.
 class Frame {
 public:
