@@ -140,11 +140,12 @@ private:
     std::atomic<bool> bNeedsUpdate{false};
     std::atomic<bool> bNeedsVideoUpdate{false};
 
-    // The sensor's tilt angle (degrees) and accelerometer (m/s^2), as the
-    // worker last read them in its poll. Kept as the handle's state that the
-    // poll reads into, though nothing here or in the app reads them back:
-    // written by the worker only, and every write has happened once close
-    // has joined it.
+    // The sensor's tilt angle (degrees) and accelerometer (m/s^2) as the
+    // worker's poll last read them. Members rather than the poll's locals:
+    // they are the handle's record of the sensor's state, which the worker
+    // writes into the handle as it does the frames, though nothing reads them.
+    // Written by the worker only; every write has happened once close has
+    // joined it.
     double currentTiltAngleDeg = 0.0;
     double accel[3] = {0.0, 0.0, 0.0};
 };
