@@ -1,5 +1,6 @@
 // Runs the benchmarks, then prints every target with its measured ratio.
 #include "bench_table.h"
+#include "median.h"
 
 #include <benchmark/benchmark.h>
 
@@ -74,12 +75,6 @@ public:
 private:
     Figures& figures;
 };
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
-}
 
 // False with a reason when the figure was not measured.
 bool lookUp(const Figures& f, const Figure& fig, double& value, std::string& why) {

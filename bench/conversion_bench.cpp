@@ -5,8 +5,10 @@
 #include "alloc_count.h"
 #include "bench_table.h"
 #include "images.h"
+#include "median.h"
 #include "ofxKinect.h"
 #include "scenes.h"
+#include "scratch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,12 +41,11 @@ struct Recording {
     std::vector<scenes::Frame> raw;
 
     Recording() {
-        char tmpl[] = "/tmp/kz-bench-replay-XXXXXX";
-        if (mkdtemp(tmpl) == nullptr) {
+        dir = bench::makeScratchDir("bench-replay");
+        if (dir.empty()) {
             error = "cannot make a folder for the recording";
             return;
         }
-        dir = tmpl;
         scenes::Recording r;
         r.scene = kScene;
         r.frames = kDistinct;
@@ -58,20 +59,8 @@ struct Recording {
         }
     }
 
-    ~Recording() {
-        if (!dir.empty()) {
-            const std::string cmd = "rm -rf '" + dir + "'";
-            if (std::system(cmd.c_str()) != 0) {
-                std::fprintf(stderr, "could not remove %s\n", dir.c_str());
-            }
-        }
-    }
+    ~Recording() { bench::removeScratchDir(dir); }
 };
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
 
 // The pass the conversion is held against: both tables, nothing else.
 __attribute__((noinline)) void plainLookup(const uint16_t* raw, const float* distanceTable,
@@ -155,8 +144,8 @@ void conversion(benchmark::State& state) {
         state.SkipWithError("the conversion differs from the plain table lookup");
         return;
     }
-    state.counters["update_median_ns"] = median(updateNs);
-    state.counters["plain_median_ns"] = median(plainNs);
+    state.counters["update_median_ns"] = bench::median(updateNs);
+    state.counters["plain_median_ns"] = bench::median(plainNs);
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }

@@ -35,9 +35,11 @@
 #include "applib.h"
 #include "bench_table.h"
 #include "glcontext.h"
+#include "median.h"
 
 #include "ofxKinect.h"
 #include "scenes.h"
+#include "scratch.h"
 #include "zones.h"
 
 #include <GLES/gl.h>
@@ -139,24 +141,13 @@ namespace {
 
 // ---- the stage: a recording, a GL surface, the library set up on it ----------
 
-void removeTree(const std::string& dir) {
-    if (dir.empty()) {
-        return;
-    }
-    const std::string cmd = "rm -rf '" + dir + "'";
-    if (std::system(cmd.c_str()) != 0) {
-        std::fprintf(stderr, "kz_frame_bench: could not remove %s\n", dir.c_str());
-    }
-}
-
 // kDistinct frames of the demo scene (an arm crossing the bands), replayed in
 // turn every kGapSeconds.
 std::string writeRecording() {
-    char tmpl[] = "/tmp/kz-frame-bench-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) {
+    const std::string dir = bench::makeScratchDir("frame-bench");
+    if (dir.empty()) {
         throw std::runtime_error("cannot make a folder for the recording");
     }
-    const std::string dir = tmpl;
     scenes::Recording r;
     r.scene = "demo";
     r.frames = kDistinct;
@@ -164,7 +155,7 @@ std::string writeRecording() {
     r.entries = kEntries;
     std::string error;
     if (!scenes::writeRecording(dir, r, error)) {
-        removeTree(dir);
+        bench::removeScratchDir(dir);
         throw std::runtime_error(error);
     }
     return dir;
@@ -212,7 +203,7 @@ void endStage() {
         theStage->app->exit();
         theStage->exited = true;
     }
-    removeTree(theStage->recording);
+    bench::removeScratchDir(theStage->recording);
 }
 
 constexpr int kAtlasSize = 128;  // as the platform's font atlas: 16 x 8 cells of 8 x 16
@@ -310,11 +301,6 @@ bool awaitNewFrame() {
     return true;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 uint64_t checksum(const void* p, size_t n) {
     // FNV-1a over 8-byte words: cheap, and any change of the image shows.
     uint64_t h = 1469598103934665603ull;
@@ -362,7 +348,7 @@ void countFrameAllocations(long total, FrameAllocations& sum) {
 }
 
 void finish(benchmark::State& state, const std::vector<double>& ns, const FrameAllocations& a) {
-    state.counters["frame_median_ns"] = median(ns);
+    state.counters["frame_median_ns"] = bench::median(ns);
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(a.ours), benchmark::Counter::kAvgIterations);
     state.counters["driver_allocs_per_frame"] =

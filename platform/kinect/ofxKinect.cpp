@@ -8,6 +8,7 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -41,9 +42,8 @@ constexpr long eventTimeoutUs = 20000;
 constexpr auto firstBackoff = std::chrono::milliseconds(50);
 constexpr auto longestBackoff = std::chrono::milliseconds(1000);
 
-struct Tables {
-    float distance[2048];  // cm; 0 for no reading
-};
+// Raw reading to distance in cm, 0 for no reading; one entry per clamped word.
+using DistanceTable = std::array<float, noReading + 1>;
 
 // The depth byte of a clamped reading, nearer is brighter, 0 for no reading:
 // computed rather than looked up, so the conversion loop vectorises.
@@ -52,14 +52,14 @@ inline unsigned char depthByte(unsigned r) { return static_cast<unsigned char>(r
 // Built once per process, on first use. Each step is in single precision and
 // the file is compiled without contraction, so the entries are the same on
 // every build.
-const Tables& tables() {
-    static const Tables t = [] {
-        Tables x{};
+const DistanceTable& distanceTable() {
+    static const DistanceTable t = [] {
+        DistanceTable x{};
         for (int r = 0; r < noReading; ++r) {
             const float f = static_cast<float>(r);
-            x.distance[r] = 100.0f * (0.1236f * tanf(f / 2842.5f + 1.1863f) - 0.037f);
+            x[static_cast<size_t>(r)] = 100.0f * (0.1236f * tanf(f / 2842.5f + 1.1863f) - 0.037f);
         }
-        x.distance[noReading] = 0.0f;
+        x[noReading] = 0.0f;
         return x;
     }();
     return t;
@@ -69,7 +69,10 @@ inline uint16_t clampRaw(uint16_t raw) { return raw > noReading ? noReading : ra
 
 }  // namespace
 
-ofxKinect::ofxKinect() { tables(); }
+// The first handle builds the table here, where the app is constructed (the
+// init entry), so that the first update on the GL thread converts at the cost
+// of every later one and no frame waits for 2,047 tangents.
+ofxKinect::ofxKinect() { distanceTable(); }
 
 ofxKinect::~ofxKinect() {
     close();
@@ -81,7 +84,7 @@ ofxKinect::~ofxKinect() {
     }
 }
 
-float ofxKinect::rawToCentimeters(uint16_t raw) { return tables().distance[clampRaw(raw)]; }
+float ofxKinect::rawToCentimeters(uint16_t raw) { return distanceTable()[clampRaw(raw)]; }
 
 unsigned char ofxKinect::rawToDepthByte(uint16_t raw) { return depthByte(clampRaw(raw)); }
 
@@ -90,7 +93,7 @@ void ofxKinect::convertFrame(const uint16_t* __restrict raw, float* __restrict d
     // The buffers never overlap; saying so lets the compiler vectorise
     // everything but the distance lookup, which is most of a frame's time on
     // the GL thread otherwise.
-    const float* __restrict table = tables().distance;
+    const float* __restrict table = distanceTable().data();
     for (int i = 0; i < pixelCount; ++i) {
         const unsigned r = clampRaw(raw[i]);
         distance[i] = table[r];

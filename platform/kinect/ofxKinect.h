@@ -140,7 +140,12 @@ private:
     std::atomic<bool> bNeedsUpdate{false};
     std::atomic<bool> bNeedsVideoUpdate{false};
 
-    // tilt and accelerometer state, written by the worker only
+    // The sensor's tilt angle (degrees) and accelerometer (m/s^2) as the
+    // worker's poll last read them. Members rather than the poll's locals:
+    // they are the handle's record of the sensor's state, which the worker
+    // writes into the handle as it does the frames, though nothing reads them.
+    // Written by the worker only; every write has happened once close has
+    // joined it.
     double currentTiltAngleDeg = 0.0;
     double accel[3] = {0.0, 0.0, 0.0};
 };

@@ -57,10 +57,10 @@ protected:
     std::unique_ptr<testApp> app;
 };
 
-const NearFn everything = [](int, int) { return true; };
-const NearFn topLeft = [](int x, int y) { return x < 320 && y < 360; };
-const NearFn bottomRight = [](int x, int y) { return x >= 320 && y >= 120; };
-const NearFn blocks = [](int x, int y) { return (x / 40 + y / 40) % 2 == 0; };
+using kztest::blocks;
+using kztest::bottomRight;
+using kztest::everything;
+using kztest::topLeft;
 
 const std::string firstLine = "L 48 / D 48 / U 48 / R 48 / dist[200] 0.000000 / fps: 0.000000";
 

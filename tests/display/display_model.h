@@ -4,8 +4,8 @@
 // font's own glyph table rather than from the drawing code.
 
 #include "gl_test.h"
+#include "kz_test_shapes.h"
 
-#include <functional>
 #include <string>
 
 namespace display {
@@ -13,17 +13,16 @@ namespace display {
 using gltest::Frame;
 using gltest::Rgb;
 
-constexpr Rgb yellow{255, 255, 0};
-constexpr Rgb black{0, 0, 0};
-constexpr Rgb white{255, 255, 255};
-constexpr Rgb grey100{100, 100, 100};
-constexpr Rgb lightBlue{155, 155, 255};
+using kztest::black;
+using kztest::grey100;
+using kztest::lightBlue;
+using kztest::white;
+using kztest::yellow;
 
 constexpr int imageW = 640;
 constexpr int imageH = 480;
 
-// Whether pixel (x, y) of the 640 x 480 image is near (mask 255).
-using NearFn = std::function<bool(int x, int y)>;
+using kztest::NearFn;
 
 // Whether column col (0..7), row row (0..13) of the 8 x 14 cell of code c is
 // a glyph pixel. Row 0 is the top of the font box; row 13 is always empty.

@@ -43,9 +43,9 @@ std::vector<unsigned char> maskOf(const NearFn& near) {
     return m;
 }
 
-const NearFn topLeft = [](int x, int y) { return x < 320 && y < 360; };
-const NearFn bottomRight = [](int x, int y) { return x >= 320 && y >= 120; };
-const NearFn blocks = [](int x, int y) { return (x / 40 + y / 40) % 2 == 0; };
+using kztest::blocks;
+using kztest::bottomRight;
+using kztest::topLeft;
 
 TEST_F(TextureTest, ImageRowZeroAtTopAndEdgesInsetByOneTexel) {
     // A one-texel frame of 255 round the image and a block near the top left.

@@ -2,11 +2,11 @@
 // would trust to a crash, signals at any moment, and snapshot writes that fail.
 // Recordings are made here, byte by byte, by a small generator.
 #include "kz_test_process.h"
+#include "kz_test_scratch.h"
 #include "recording.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -31,26 +31,8 @@ constexpr size_t videoBytes = 640 * 480 * 3;
 std::string frame(const std::string& header, size_t dataBytes) { return header + std::string(dataBytes, '\0'); }
 std::string depthFrame() { return frame(depthHeader, depthBytes); }
 
-// A folder of this test process, removed at its end when every test passed.
-fs::path scratch(const std::string& name) {
-    static const fs::path dir = [] {
-        std::string templ = (fs::temp_directory_path() / "kz-host-XXXXXX").string();
-        if (mkdtemp(templ.data()) == nullptr) {
-            std::abort();
-        }
-        return fs::path(templ);
-    }();
-    struct Cleanup {
-        ~Cleanup() {
-            if (::testing::UnitTest::GetInstance()->Passed()) {
-                std::error_code ignored;
-                fs::remove_all(dir, ignored);
-            }
-        }
-    };
-    static Cleanup cleanup;
-    return dir / name;
-}
+// Files of this test process, kept when a test failed.
+fs::path scratch(const std::string& name) { return kztest::processScratch(name); }
 
 void writeFile(const fs::path& p, const std::string& bytes) {
     std::ofstream out(p, std::ios::binary);

@@ -1,19 +1,13 @@
 // The raw-to-distance and raw-to-byte tables, without a sensor.
+#include "kz_test_floatbits.h"
 #include "ofxKinect.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace {
-
-uint32_t bits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
 
 struct Pinned {
     uint16_t raw;
@@ -34,7 +28,7 @@ const Pinned pinned[] = {
 TEST(DistanceTable, PinnedEntriesBitForBit) {
     for (const Pinned& p : pinned) {
         const float cm = ofxKinect::rawToCentimeters(p.raw);
-        EXPECT_EQ(bits(cm), p.bits) << "raw " << p.raw << " gives " << cm;
+        EXPECT_EQ(kztest::floatBits(cm), p.bits) << "raw " << p.raw << " gives " << cm;
         EXPECT_NEAR(cm, p.figure, std::fabs(p.figure) * 1e-6) << "raw " << p.raw;
     }
 }

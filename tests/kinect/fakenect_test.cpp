@@ -3,7 +3,7 @@
 // LD_LIBRARY_PATH to fakenect's folder, FAKENECT_PATH to the recording, and
 // KZ_RECORDING_FRAMES to its frame count; the recording is the "bands" scene.
 // Textures stay off: there is no GL context here (textures_test.cpp has one).
-#include "kinect_test_util.h"
+#include "kz_test_kinect.h"
 #include "kz_test_log.h"
 #include "ofxKinect.h"
 #include "scenes.h"

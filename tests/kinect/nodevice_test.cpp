@@ -1,7 +1,7 @@
 // ofxKinect over the real libfreenect with no Kinect attached. Which failure
 // a machine gives depends on its USB access; this one has no usbfs and finds
 // no device. Textures stay off: there is no GL context here.
-#include "kinect_test_util.h"
+#include "kz_test_kinect.h"
 #include "kz_test_log.h"
 #include "ofxKinect.h"
 

@@ -1,11 +1,12 @@
 // The generated scenes give the band counts they are made for, and the
 // recordings hold them as the replay reads them.
+#include "kz_test_scratch.h"
+#include "kz_test_text.h"
 #include "ofxKinect.h"
 #include "scenes.h"
 #include "zones.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <array>
 #include <cstdio>
@@ -87,27 +88,10 @@ TEST(Scenes, DemoCrossesFromLeftToRight) {
     EXPECT_EQ(nearCount + farCount + none, 640 * 480);
 }
 
-// A folder of its own under the system's temporary folder, removed at the end.
+// A folder of its own for each test.
 class Recordings : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "kz-scenes-XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        dir = templ;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-
-    std::vector<std::string> index() const {
-        std::ifstream in(dir / "INDEX.txt");
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) {
-            lines.push_back(line);
-        }
-        return lines;
-    }
+    std::vector<std::string> index() const { return kztest::fileLines(dir / "INDEX.txt"); }
 
     // The file of an entry as the replay reads it: a header, then the words
     // in little-endian order.
@@ -124,7 +108,8 @@ protected:
         return f;
     }
 
-    fs::path dir;
+    kztest::ScratchDir scratch;
+    const fs::path dir{scratch.path()};
 };
 
 TEST_F(Recordings, MoreEntriesThanFramesReplayTheFramesInTurn) {

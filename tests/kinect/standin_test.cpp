@@ -3,8 +3,10 @@
 // frames it delivers (the fault modes are the fault test's, as a table). Run
 // with LD_LIBRARY_PATH at the stand-in's folder. Textures stay off: there is
 // no GL context here (textures_test.cpp has one).
-#include "kinect_test_util.h"
+#include "kz_test_kinect.h"
 #include "kz_test_log.h"
+#include "kz_test_scratch.h"
+#include "kz_test_text.h"
 #include "ofLog.h"
 #include "ofxKinect.h"
 
@@ -35,9 +37,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(isStandIn()) << "libfreenect here is " << libraryOf("freenect_init")
                                  << "; run with LD_LIBRARY_PATH at the stand-in";
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        logPath = std::string("/tmp/kz-freenect-calls-") + std::to_string(getpid()) + "-" + info->name();
-        std::remove(logPath.c_str());
+        logPath = (scratch / "calls").string();
         setenv("KZ_FAKE_FREENECT_LOG", logPath.c_str(), 1);
         unsetenv("KZ_FAKE_FREENECT_FRAMES");
         baselineThreads = baselineThreadCount();
@@ -48,26 +48,18 @@ protected:
         unsetenv("KZ_FAKE_FREENECT");
         unsetenv("KZ_FAKE_FREENECT_LOG");
         unsetenv("KZ_FAKE_FREENECT_FRAMES");
-        std::remove(logPath.c_str());
     }
 
     static void mode(const char* m) { setenv("KZ_FAKE_FREENECT", m, 1); }
 
-    std::vector<std::string> calls() const {
-        std::vector<std::string> lines;
-        std::ifstream in(logPath);
-        std::string line;
-        while (std::getline(in, line)) {
-            lines.push_back(line);
-        }
-        return lines;
-    }
+    std::vector<std::string> calls() const { return kztest::fileLines(logPath); }
     int callCount(const std::string& call) const {
         const std::vector<std::string> c = calls();
         return static_cast<int>(std::count(c.begin(), c.end(), call));
     }
     void forgetCalls() const { std::remove(logPath.c_str()); }
 
+    kztest::ScratchDir scratch;
     std::string logPath;
     int baselineThreads = 0;
 };
@@ -242,14 +234,11 @@ TEST_F(StandIn, StreamingDeliversFramesAndEndsInOrder) {
     // depth stream; only polling until close, the tilt state read in every
     // pass; then the end sequence.
     std::vector<std::string> c;
-    {
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);) {
-            if (line.compare(0, 9, "freenect_") == 0) {
-                c.push_back(line);
-            } else if (line.find("ofxKinect: Connection opened") != std::string::npos) {
-                c.push_back("(Connection opened)");
-            }
+    for (const std::string& line : kztest::linesOf(text)) {
+        if (line.compare(0, 9, "freenect_") == 0) {
+            c.push_back(line);
+        } else if (line.find("ofxKinect: Connection opened") != std::string::npos) {
+            c.push_back("(Connection opened)");
         }
     }
     const std::vector<std::string> start = {

@@ -2,7 +2,7 @@
 // fakenect replaying the "far" scene (every reading about 2.5 m away). The
 // ctest entry sets LD_LIBRARY_PATH and FAKENECT_PATH.
 #include "gl_test.h"
-#include "kinect_test_util.h"
+#include "kz_test_kinect.h"
 #include "ofGraphics.h"
 #include "ofxKinect.h"
 #include "scenes.h"

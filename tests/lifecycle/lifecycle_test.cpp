@@ -6,8 +6,11 @@
 // the stand-in libfreenect with no device unless a case replays a recording
 // through fakenect.
 #include "display_model.h"
+#include "kz_test_floatbits.h"
+#include "kz_test_frames.h"
 #include "kz_test_log.h"
 #include "kz_test_process.h"
+#include "kz_test_scratch.h"
 #include "ofxAndroidLifecycle.h"
 #include "ofxKinect.h"
 #include "scenes.h"
@@ -41,50 +44,18 @@ namespace fs = std::filesystem;
 
 using kztest::Outcome;
 using kztest::readFile;
+using kztest::sameBits;
+using kztest::words;
 
-fs::path& scratchDirSlot() {
-    static fs::path dir;
-    return dir;
-}
-
-// Files of this test process; removed at its end when every test passed.
-fs::path scratchDir() {
-    fs::path& dir = scratchDirSlot();
-    if (dir.empty()) {
-        std::string templ = (fs::temp_directory_path() / "kz-lifecycle-XXXXXX").string();
-        if (mkdtemp(templ.data()) == nullptr) {
-            std::abort();
-        }
-        dir = templ;
-    }
-    return dir;
-}
-
-class ScratchCleanup : public ::testing::Environment {
-public:
-    void TearDown() override {
-        const fs::path& dir = scratchDirSlot();
-        if (dir.empty()) {
-            return;
-        }
-        if (::testing::UnitTest::GetInstance()->Passed()) {
-            std::error_code ignored;
-            fs::remove_all(dir, ignored);
-        } else {
-            std::fprintf(stderr, "lifecycle files kept in %s\n", dir.c_str());
-        }
-    }
-};
-
-[[maybe_unused]] ::testing::Environment* const scratchCleanup =
-    ::testing::AddGlobalTestEnvironment(new ScratchCleanup);
+// Files of this test process, kept when a test failed.
+fs::path scratch(const std::string& name) { return kztest::processScratch(name); }
 
 // Runs argv with extra environment entries; kills it after timeout seconds.
 Outcome spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env, double timeout = 60) {
     static int serial = 0;
     ++serial;
-    return kztest::spawn(argv, env, scratchDir() / ("out" + std::to_string(serial)),
-                         scratchDir() / ("err" + std::to_string(serial)), timeout);
+    return kztest::spawn(argv, env, scratch("out" + std::to_string(serial)), scratch("err" + std::to_string(serial)),
+                         timeout);
 }
 
 std::map<std::string, std::string> noKinect() {
@@ -102,7 +73,7 @@ std::string recording(const std::string& scene, int frames, int intervalMs) {
     static std::map<std::string, std::string> made;
     const std::string key = scene + "-" + std::to_string(frames) + "-" + std::to_string(intervalMs);
     if (made.count(key) == 0) {
-        const std::string dir = (scratchDir() / key).string();
+        const std::string dir = scratch(key).string();
         const Outcome r = spawn({KZ_MAKE_RECORDING, "--out", dir, "--scene", scene, "--frames", std::to_string(frames),
                              "--interval-ms", std::to_string(intervalMs)},
                             {});
@@ -114,66 +85,31 @@ std::string recording(const std::string& scene, int frames, int intervalMs) {
 
 float hexFloat(const std::string& s) { return std::strtof(s.c_str(), nullptr); }
 
-std::vector<std::string> words(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> w;
-    for (std::string x; in >> x;) {
-        w.push_back(x);
-    }
-    return w;
-}
-
 // ---- frames -----------------------------------------------------------------
 
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
-};
+using kztest::black;
+using kztest::Frame;
+using kztest::lightBlue;
+using kztest::readRaw;
+using kztest::Rgb;
+using kztest::yellow;
 
-struct Frame {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgba;  // top row first
-    Rgb at(int x, int y) const {
-        const uint8_t* p = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
-        return {p[0], p[1], p[2]};
-    }
-};
-
-const Rgb yellow{255, 255, 0};
-const Rgb black{0, 0, 0};
-const Rgb grey{100, 100, 100};
-const Rgb magenta{255, 0, 255};
-const Rgb lightBlue{155, 155, 255};
-
-Frame readRaw(const fs::path& p) {
-    const std::string data = readFile(p);
-    Frame f;
-    int consumed = 0;
-    if (std::sscanf(data.c_str(), "%d %d\n%n", &f.w, &f.h, &consumed) != 2) {
-        ADD_FAILURE() << "no frame in " << p;
-        return f;
-    }
-    f.rgba.assign(data.begin() + consumed, data.end());
-    EXPECT_EQ(f.rgba.size(), static_cast<size_t>(f.w) * static_cast<size_t>(f.h) * 4) << p;
-    return f;
-}
+const Rgb grey = kztest::grey100;
+const Rgb magenta{255, 0, 255};  // what the driver's mark step clears to
 
 Frame readPng(const fs::path& p) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    Frame f;
     if (!png_image_begin_read_from_file(&image, p.c_str())) {
         ADD_FAILURE() << "cannot read " << p << ": " << image.message;
-        return f;
+        return Frame();
     }
     image.format = PNG_FORMAT_RGBA;
-    f.w = static_cast<int>(image.width);
-    f.h = static_cast<int>(image.height);
-    f.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, f.rgba.data(), 0, nullptr)) {
+    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
         ADD_FAILURE() << "cannot decode " << p << ": " << image.message;
     }
-    return f;
+    return Frame(static_cast<int>(image.width), static_cast<int>(image.height), std::move(rgba));
 }
 
 // What the application shows without a Kinect (every pixel near: the mask all
@@ -181,10 +117,7 @@ Frame readPng(const fs::path& p) {
 // cleared grey, the app's viewport vw x vh at its bottom left, the mask's
 // 640 x 480 and the line at the viewport's top left, cut at its edges.
 Frame noKinectReference(int w, int h, int vw, int vh, const std::string& line) {
-    Frame f;
-    f.w = w;
-    f.h = h;
-    f.rgba.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     for (int y = 0; y < h; ++y) {
         const int vy = y - (h - vh);  // row in the viewport, from its top
         for (int x = 0; x < w; ++x) {
@@ -192,14 +125,14 @@ Frame noKinectReference(int w, int h, int vw, int vh, const std::string& line) {
             if (x < vw && x < 640 && vy >= 0 && vy < vh && vy < 480) {
                 c = display::lineLit(line, x, vy) ? lightBlue : yellow;
             }
-            uint8_t* p = &f.rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+            uint8_t* p = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
             p[0] = static_cast<uint8_t>(c.r);
             p[1] = static_cast<uint8_t>(c.g);
             p[2] = static_cast<uint8_t>(c.b);
             p[3] = 255;
         }
     }
-    return f;
+    return Frame(w, h, std::move(rgba));
 }
 
 std::string firstLine(const std::string& fps = "0.000000") {
@@ -214,12 +147,12 @@ std::string fpsText(float avg) {
 
 // Every pixel equal in colour; reports the first differences.
 void expectSameFrame(const Frame& got, const Frame& want, const std::string& what) {
-    ASSERT_EQ(got.w, want.w) << what;
-    ASSERT_EQ(got.h, want.h) << what;
+    ASSERT_EQ(got.width(), want.width()) << what;
+    ASSERT_EQ(got.height(), want.height()) << what;
     int bad = 0;
     std::ostringstream first;
-    for (int y = 0; y < got.h; ++y) {
-        for (int x = 0; x < got.w; ++x) {
+    for (int y = 0; y < got.height(); ++y) {
+        for (int x = 0; x < got.width(); ++x) {
             const Rgb a = got.at(x, y);
             const Rgb b = want.at(x, y);
             if (!(a == b) && ++bad <= 5) {
@@ -232,8 +165,8 @@ void expectSameFrame(const Frame& got, const Frame& want, const std::string& wha
 }
 
 bool allOf(const Frame& f, Rgb c) {
-    for (int y = 0; y < f.h; ++y) {
-        for (int x = 0; x < f.w; ++x) {
+    for (int y = 0; y < f.height(); ++y) {
+        for (int x = 0; x < f.width(); ++x) {
             if (!(f.at(x, y) == c)) {
                 return false;
             }
@@ -242,15 +175,13 @@ bool allOf(const Frame& f, Rgb c) {
     return true;
 }
 
-fs::path scratch(const std::string& name) { return scratchDir() / name; }
-
 // A frame of the "bands" scene as the application must show it: the mask's
 // interior exactly yellow and black (its edges blend under linear filtering),
 // and the text line's counters in light blue. The distance and the rate, which
 // vary from frame to frame, are not checked.
 void expectBandsFrame(const Frame& f, const std::string& what) {
-    ASSERT_EQ(f.w, 640) << what;
-    ASSERT_EQ(f.h, 480) << what;
+    ASSERT_EQ(f.width(), 640) << what;
+    ASSERT_EQ(f.height(), 480) << what;
     // The scene's near pixels: the same in every frame of it.
     const scenes::Frame raw = scenes::makeFrame("bands", 0, 40);
     std::vector<uint8_t> nearMap(640 * 480);
@@ -300,8 +231,6 @@ void expectBandsFrame(const Frame& f, const std::string& what) {
 
 // ---- the frame-rate average -------------------------------------------------
 
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 // Follows "tick T0 T1 AVG" lines: the frame's own reading lies in whole
 // milliseconds between T0 and T1, so every reading in that range is a
 // candidate, and the printed average must come out of one of them. Returns the
@@ -310,7 +239,7 @@ std::vector<float> checkTicks(const std::vector<std::string>& ticks) {
     struct State {
         float tPrev, avg;
         bool operator<(const State& o) const {
-            return tPrev < o.tPrev || (tPrev == o.tPrev && std::memcmp(&avg, &o.avg, sizeof avg) < 0);
+            return tPrev < o.tPrev || (tPrev == o.tPrev && kztest::floatBits(avg) < kztest::floatBits(o.avg));
         }
     };
     std::set<State> states = {{0.0f, 0.0f}};
@@ -575,14 +504,7 @@ TEST_P(Shutdown, ExitHandlerRunsOnceAndTheProcessEndsPromptly) {
     // An app that was never set up has no GL object to end: no GL call at all.
     const bool setUp = std::find(c.steps.begin(), c.steps.end(), "setup") != c.steps.end();
     EXPECT_EQ(readFile(glLog).empty(), !setUp) << readFile(glLog);
-    auto count = [&](const std::string& call) {
-        int n = 0;
-        std::istringstream in(calls);
-        for (std::string line; std::getline(in, line);) {
-            n += line.compare(0, call.size(), call) == 0 ? 1 : 0;
-        }
-        return n;
-    };
+    auto count = [&](const std::string& call) { return kztest::countStartingWith(kztest::linesOf(calls), call); };
     if (c.sensor) {
         // One close sequence, from the first exit: the later ones find nothing.
         EXPECT_EQ(r.countErr("ofxKinect: Connection closed"), 1) << r.err;
@@ -664,8 +586,8 @@ TEST(Host, ReplaySnapshotShowsTheCountersAndTheMask) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_LT(r.seconds, 10.0);
     const Frame f = readPng(png);
-    ASSERT_EQ(f.w, 640);
-    ASSERT_EQ(f.h, 480);
+    ASSERT_EQ(f.width(), 640);
+    ASSERT_EQ(f.height(), 480);
 
     expectBandsFrame(f, "host snapshot");
 }
@@ -678,8 +600,7 @@ TEST(Library, ExportsOnlyTheJavaSidesEntries) {
     const Outcome r = spawn({KZ_NM, "-D", "--defined-only", KZ_APP_LIBRARY}, {});
     ASSERT_EQ(r.status, 0) << r.err;
     std::set<std::string> names;
-    std::istringstream in(r.out);
-    for (std::string line; std::getline(in, line);) {
+    for (const std::string& line : kztest::linesOf(r.out)) {
         const std::vector<std::string> w = words(line);
         ASSERT_FALSE(w.empty());
         names.insert(w.back());

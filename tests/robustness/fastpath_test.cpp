@@ -1,5 +1,6 @@
 // The one-pass analysis against the straightforward per-band count and mask
 // pass, on frames built to hit every corner of the near test and the vote.
+#include "kz_test_floatbits.h"
 #include "zones.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <iterator>
@@ -19,11 +19,7 @@ constexpr int W = zones::imageWidth;
 constexpr int H = zones::imageHeight;
 constexpr int N = W * H;
 
-float bitsToFloat(uint32_t bits) {
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
+using kztest::floatFromBits;
 
 const float kInf = std::numeric_limits<float>::infinity();
 const float kBelow100 = std::nextafter(100.0f, 0.0f);  // 99.99999237
@@ -34,10 +30,10 @@ const float kNearValues[] = {0.0f, -0.0f, kBelow100, -kInf, -1.0f, -507342.72f, 
 const float kFarValues[] = {100.0f,
                             kInf,
                             std::numeric_limits<float>::quiet_NaN(),
-                            bitsToFloat(0xffc00000u),  // negative quiet NaN
-                            bitsToFloat(0x7f800001u),  // signalling NaN
-                            bitsToFloat(0xff800001u),  // negative signalling NaN
-                            bitsToFloat(0xffffffffu),  // negative NaN, full payload
+                            floatFromBits(0xffc00000u),  // negative quiet NaN
+                            floatFromBits(0x7f800001u),  // signalling NaN
+                            floatFromBits(0xff800001u),  // negative signalling NaN
+                            floatFromBits(0xffffffffu),  // negative NaN, full payload
                             std::nextafter(100.0f, 200.0f),
                             250.0f,
                             37745.49f};
@@ -77,8 +73,7 @@ bool sameResult(const std::vector<float>& d, const char* what, int frame) {
     }
     for (int i = 0; i < N; ++i) {
         if (got.mask[i] != want.mask[i]) {
-            uint32_t bits;
-            std::memcpy(&bits, &d[i], sizeof bits);
+            const uint32_t bits = kztest::floatBits(d[i]);
             ADD_FAILURE() << what << " frame " << frame << " mask index " << i << ": got " << int(got.mask[i])
                           << ", want " << int(want.mask[i]) << " for distance bits 0x" << std::hex << bits;
             return false;
@@ -132,7 +127,7 @@ std::vector<float> frameAroundTheVote(std::mt19937& rng) {
 std::vector<float> frameOfRandomBits(std::mt19937& rng) {
     std::vector<float> d(N);
     for (float& v : d) {
-        v = bitsToFloat(static_cast<uint32_t>(rng()));
+        v = floatFromBits(static_cast<uint32_t>(rng()));
     }
     return d;
 }

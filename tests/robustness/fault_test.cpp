@@ -12,7 +12,9 @@
 //
 // And the sensor library ending the process from inside its event call, as
 // the replay library does on a file it cannot read (exit-mid-stream).
+#include "kz_test_frames.h"
 #include "kz_test_process.h"
+#include "kz_test_scratch.h"
 #include "ofxKinect.h"
 #include "zones.h"
 
@@ -42,70 +44,20 @@ constexpr int H = 480;
 // ---- a driver process ---------------------------------------------------------
 
 using kztest::Outcome;
-using kztest::readFile;
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-// A folder per case, removed when the case passed.
-class Scratch {
-public:
-    Scratch() {
-        std::string templ = (fs::temp_directory_path() / "kz-faults-XXXXXX").string();
-        if (mkdtemp(templ.data()) == nullptr) {
-            std::abort();
-        }
-        dir = templ;
-    }
-    ~Scratch() {
-        if (::testing::Test::HasFailure()) {
-            std::fprintf(stderr, "fault test files kept in %s\n", dir.c_str());
-        } else {
-            std::error_code ignored;
-            fs::remove_all(dir, ignored);
-        }
-    }
-    fs::path operator/(const std::string& name) const { return dir / name; }
-
-private:
-    fs::path dir;
-};
+using kztest::ScratchDir;
 
 // Runs argv with the environment plus `env`; killed after `timeout` seconds.
-Outcome spawn(const Scratch& scratch, const std::vector<std::string>& argv,
+Outcome spawn(const ScratchDir& scratch, const std::vector<std::string>& argv,
               const std::map<std::string, std::string>& env, double timeout) {
     return kztest::spawn(argv, env, scratch / "stdout", scratch / "stderr", timeout);
 }
 
 // ---- what a frame shows ---------------------------------------------------------
 
-struct Image {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgba;  // top row first
-    const uint8_t* at(int x, int y) const {
-        return &rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
-    }
-};
-
-Image readRaw(const fs::path& p) {
-    const std::string data = readFile(p);
-    Image im;
-    int consumed = 0;
-    if (std::sscanf(data.c_str(), "%d %d\n%n", &im.w, &im.h, &consumed) != 2) {
-        return im;
-    }
-    im.rgba.assign(data.begin() + consumed, data.end());
-    if (im.rgba.size() != static_cast<size_t>(im.w) * static_cast<size_t>(im.h) * 4) {
-        im.w = im.h = 0;
-    }
-    return im;
-}
+using kztest::black;
+using kztest::Frame;
+using kztest::readRaw;
+using kztest::yellow;
 
 // The text line's cells: rows 262..275, from column 10.
 bool inTextLine(int y) { return y >= 262 && y <= 275; }
@@ -131,7 +83,7 @@ bool texelPair(int pixel, int pixels, int& first) {
 // yellow where the frame's distances are near, black where not. Returns the
 // number of pixels that differ (and how many were checked), or 1 at the first
 // difference with `firstOnly`.
-int maskMismatches(const Image& im, int k, int& checked, bool firstOnly = false) {
+int maskMismatches(const Frame& im, int k, int& checked, bool firstOnly = false) {
     checked = 0;
     int bad = 0;
     for (int y = 0; y < H; ++y) {
@@ -150,10 +102,7 @@ int maskMismatches(const Image& im, int k, int& checked, bool firstOnly = false)
                 continue;  // a blend of near and far
             }
             ++checked;
-            const uint8_t* p = im.at(x, y);
-            const bool yellow = p[0] == 255 && p[1] == 255 && p[2] == 0;
-            const bool black = p[0] == 0 && p[1] == 0 && p[2] == 0;
-            if (!(n ? yellow : black)) {
+            if (im.at(x, y) != (n ? yellow : black)) {
                 if (firstOnly) {
                     return 1;
                 }
@@ -166,7 +115,7 @@ int maskMismatches(const Image& im, int k, int& checked, bool firstOnly = false)
 
 // The stand-in frame, among k = 0..4095, that the image's mask shows whole;
 // -1 when none does.
-int frameShown(const Image& im) {
+int frameShown(const Frame& im) {
     for (int k = 0; k < 4096; ++k) {
         int checked = 0;
         // A wrong frame shows within one period of the pattern (4096 pixels).
@@ -180,14 +129,14 @@ int frameShown(const Image& im) {
 // Pixels that differ between two frames, leaving out the frame rate at the end
 // of the text line: its digits start at column 402 at the earliest (the
 // shortest line's first 49 characters come before them).
-int differencesBesidesFrameRate(const Image& a, const Image& b) {
+int differencesBesidesFrameRate(const Frame& a, const Frame& b) {
     int n = 0;
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
             if (inTextLine(y) && x >= 402) {
                 continue;
             }
-            n += std::memcmp(a.at(x, y), b.at(x, y), 3) != 0 ? 1 : 0;
+            n += a.at(x, y) != b.at(x, y) ? 1 : 0;
         }
     }
     return n;
@@ -210,17 +159,9 @@ void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class SensorFault : public ::testing::TestWithParam<FaultCase> {};
 
-int countLines(const std::vector<std::string>& lines, const std::string& prefix) {
-    int n = 0;
-    for (const std::string& l : lines) {
-        n += l.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
-    }
-    return n;
-}
-
 TEST_P(SensorFault, LastFrameStaysWorkerRestsExitIsPrompt) {
     const FaultCase& c = GetParam();
-    Scratch scratch;
+    ScratchDir scratch;
     const fs::path calls = scratch / "calls";
     std::map<std::string, std::string> env = {{"LD_LIBRARY_PATH", KZ_FAKE_FREENECT_DIR},
                                               {"KZ_FAKE_FREENECT", c.mode},
@@ -238,10 +179,10 @@ TEST_P(SensorFault, LastFrameStaysWorkerRestsExitIsPrompt) {
                             env, 60);
     ASSERT_EQ(r.status, 0) << r.err;
 
-    const Image a = readRaw(first);
-    const Image b = readRaw(later);
-    ASSERT_EQ(a.w, W);
-    ASSERT_EQ(b.w, W);
+    const Frame a = readRaw(first);
+    const Frame b = readRaw(later);
+    ASSERT_EQ(a.width(), W);
+    ASSERT_EQ(b.width(), W);
     const int shownA = frameShown(a);
     const int shownB = frameShown(b);
     if (c.lastFrame >= 0) {
@@ -264,8 +205,8 @@ TEST_P(SensorFault, LastFrameStaysWorkerRestsExitIsPrompt) {
     if (c.idleWorker) {
         EXPECT_LT(cpu[1] - cpu[0], 0.6 * 0.25) << "the worker spins";
     }
-    const std::vector<std::string> log = linesOf(readFile(calls));
-    const int events = countLines(log, "freenect_process_events_timeout");
+    const std::vector<std::string> log = kztest::fileLines(calls);
+    const int events = kztest::countStartingWith(log, "freenect_process_events_timeout");
     EXPECT_LE(events, static_cast<int>(r.seconds / c.secondsPerCall) + c.extraCalls)
         << "event calls over " << r.seconds << " s";
     if (c.lastFrame < 0) {
@@ -273,7 +214,7 @@ TEST_P(SensorFault, LastFrameStaysWorkerRestsExitIsPrompt) {
     }
 
     // Nothing in the application's log: a fault does not repeat a message.
-    EXPECT_LT(linesOf(r.err).size(), 5u) << r.err;
+    EXPECT_LT(kztest::linesOf(r.err).size(), 5u) << r.err;
 
     // The exit entry returns promptly, and only after the worker ended: its
     // end sequence comes before the entry returned, and no call after it.
@@ -282,8 +223,8 @@ TEST_P(SensorFault, LastFrameStaysWorkerRestsExitIsPrompt) {
     EXPECT_LT(exitSeconds[0], c.exitWithin);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "exit returned");
-    EXPECT_EQ(countLines(log, "freenect_close_device"), 1);
-    EXPECT_EQ(countLines(log, "freenect_shutdown"), 1);
+    EXPECT_EQ(kztest::countStartingWith(log, "freenect_close_device"), 1);
+    EXPECT_EQ(kztest::countStartingWith(log, "freenect_shutdown"), 1);
     if (log.size() >= 2) {
         EXPECT_EQ(log[log.size() - 2], "freenect_shutdown");
     }
@@ -318,7 +259,7 @@ class SensorLibraryExit : public ::testing::TestWithParam<ExitCase> {};
 // self-join, no abort, no report.
 TEST_P(SensorLibraryExit, EndsWithTheLibrarysStatusAndMessage) {
     const ExitCase& c = GetParam();
-    Scratch scratch;
+    ScratchDir scratch;
     std::vector<std::string> argv = {KZ_DRIVER, KZ_PROBE_LIBRARY, "gl=640x480", "load", "init"};
     argv.insert(argv.end(), c.steps.begin(), c.steps.end());
     const Outcome r = spawn(scratch, argv,

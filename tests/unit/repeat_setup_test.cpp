@@ -3,8 +3,10 @@
 // Runs over the stand-in libfreenect in its streaming mode (see CMakeLists.txt);
 // the sanitizer builds make any race or leak here fail the run.
 #include "glcontext.h"
-#include "kinect_test_util.h"
+#include "kz_test_kinect.h"
 #include "kz_test_log.h"
+#include "kz_test_scratch.h"
+#include "kz_test_text.h"
 #include "testApp.h"
 #include "zones.h"
 
@@ -36,15 +38,6 @@ void expectCountsOfTheShownFrame(const testApp& app, const float* distance) {
     EXPECT_EQ(app.rightCount, zones::countBand(d.data(), 480)) << "frame " << k;
 }
 
-std::vector<std::string> linesOf(const std::string& path) {
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // Updates the app until a streamed frame has been converted.
 bool updateUntilFrame(testApp& app) {
     return kinecttest::updateUntil(app.kinect, [&] {
@@ -54,7 +47,8 @@ bool updateUntilFrame(testApp& app) {
 }
 
 TEST(RepeatedSetup, WhileStreamingClosesFirstAndStartsAfresh) {
-    const std::string calls = "/tmp/kz-repeat-setup-calls-" + std::to_string(getpid());
+    const kztest::ScratchDir scratch;
+    const std::string calls = (scratch / "calls").string();
     setenv("KZ_FAKE_FREENECT_LOG", calls.c_str(), 1);
     kzhost::GlContext gl(64, 64);
     testApp* app = new testApp();
@@ -62,7 +56,7 @@ TEST(RepeatedSetup, WhileStreamingClosesFirstAndStartsAfresh) {
     ASSERT_TRUE(app->kinect.isConnected());
     ASSERT_TRUE(updateUntilFrame(*app)) << "no frame from the stand-in";
     // Depth only: no video mode and no video stream, from the first setup on.
-    const std::vector<std::string> sensorCalls = linesOf(calls);
+    const std::vector<std::string> sensorCalls = kztest::fileLines(calls);
     EXPECT_NE(std::find(sensorCalls.begin(), sensorCalls.end(), "freenect_start_depth"), sensorCalls.end());
     for (const std::string& line : sensorCalls) {
         EXPECT_EQ(line.find("video"), std::string::npos) << line;

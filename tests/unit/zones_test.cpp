@@ -1,3 +1,4 @@
+#include "kz_test_floatbits.h"
 #include "zones.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +17,7 @@ constexpr int H = zones::imageHeight;
 constexpr float kFar = 250.0f;
 constexpr float kNear = 50.0f;
 
-float bitsToFloat(uint32_t bits) {
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
+using kztest::floatFromBits;
 
 struct Counts {
     int band[4];
@@ -106,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NearCase{"minus_infinity", -std::numeric_limits<float>::infinity(), true},
                       NearCase{"plus_infinity", std::numeric_limits<float>::infinity(), false},
                       NearCase{"quiet_nan", std::numeric_limits<float>::quiet_NaN(), false},
-                      NearCase{"negative_nan", bitsToFloat(0xffc00000u), false},
+                      NearCase{"negative_nan", floatFromBits(0xffc00000u), false},
                       NearCase{"smallest_subnormal", std::numeric_limits<float>::denorm_min(), true}),
     [](const ::testing::TestParamInfo<NearCase>& p) { return std::string(p.param.name); });
 
@@ -244,7 +241,7 @@ TEST(CrossCheck, RandomImagesMatchReference) {
                               std::numeric_limits<float>::infinity(),
                               -std::numeric_limits<float>::infinity(),
                               std::numeric_limits<float>::quiet_NaN(),
-                              bitsToFloat(0xffc00000u),
+                              floatFromBits(0xffc00000u),
                               -507342.72f,
                               37745.49f};
     for (int image = 0; image < 12; ++image) {

@@ -1,9 +1,10 @@
 #include "kz_test_log.h"
 
+#include "kz_test_text.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
-#include <sstream>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -64,9 +65,7 @@ std::vector<LogLine> logLines(const std::string& text, const std::string& tag) {
     const std::regex pattern("(?:^|[^A-Za-z0-9_])" + quoted +
                              " ([VDIWEF]) \\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d +(\\d+) +(\\d+) (.*)$");
     std::vector<LogLine> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
+    for (const std::string& line : linesOf(text)) {
         std::smatch m;
         if (std::regex_search(line, m, pattern)) {
             LogLine l;

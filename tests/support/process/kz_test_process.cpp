@@ -8,24 +8,13 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 extern char** environ;
 
 namespace kztest {
 
-std::vector<std::string> Outcome::lines(const std::string& prefix) const {
-    std::vector<std::string> found;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        if (line.compare(0, prefix.size(), prefix) == 0) {
-            found.push_back(line);
-        }
-    }
-    return found;
-}
+std::vector<std::string> Outcome::lines(const std::string& prefix) const { return linesStartingWith(out, prefix); }
 
 std::vector<double> Outcome::values(const std::string& name) const {
     std::vector<double> v;
@@ -35,18 +24,7 @@ std::vector<double> Outcome::values(const std::string& name) const {
     return v;
 }
 
-int Outcome::countErr(const std::string& text) const {
-    int n = 0;
-    for (size_t at = err.find(text); at != std::string::npos; at = err.find(text, at + 1)) {
-        ++n;
-    }
-    return n;
-}
-
-std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+int Outcome::countErr(const std::string& text) const { return countOccurrences(err, text); }
 
 Outcome spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
               const std::filesystem::path& outPath, const std::filesystem::path& errPath, double timeout) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kz_test_text.h"
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -22,8 +24,6 @@ struct Outcome {
     // How often text occurs in standard error.
     int countErr(const std::string& text) const;
 };
-
-std::string readFile(const std::filesystem::path& p);
 
 // Runs argv (argv[0] a path) with this process's environment, where env adds
 // or replaces entries; standard input is /dev/null, standard output and error
