@@ -425,14 +425,41 @@ struct TextQuads {
     }
 };
 
-// The GL work of a frame without our code: frame/bare, and with the text
-// line's draw frame/prescribed.
-void glFrame(benchmark::State& state, bool withText) {
+// Times work(frame) once for each new frame of the replay, with the
+// allocations it makes: the sides that run without the application.
+template <typename Work>
+void timeEachFrame(benchmark::State& state, Work work) {
     Stage& s = stage();
     if (!s.error.empty()) {
         state.SkipWithError(s.error.c_str());
         return;
     }
+    std::vector<double> ns;
+    FrameAllocations allocations;
+    int k = 0;
+    for (auto _ : state) {
+        // The same phase of the worker as the rendered side.
+        if (!awaitNewFrame()) {
+            state.SkipWithError("the replay stopped delivering frames");
+            break;
+        }
+        const RecordedFrame& f = s.frames[static_cast<size_t>(k++ % kDistinct)];
+        bench::startCountingAllocations();
+        const Clock::time_point a = Clock::now();
+        work(f);
+        const Clock::time_point b = Clock::now();
+        countFrameAllocations(bench::stopCountingAllocations(), allocations);
+        const double t = std::chrono::duration<double, std::nano>(b - a).count();
+        ns.push_back(t);
+        state.SetIterationTime(t * 1e-9);
+    }
+    finish(state, ns, allocations);
+}
+
+// The GL work of a frame without our code: frame/bare, and with the text
+// line's draw frame/prescribed.
+void glFrame(benchmark::State& state, bool withText) {
+    const Stage& s = stage();
     // The projection is the one the rendered frames set up (pixel units, origin
     // top left; the stage rendered one): these frames set none themselves.
     // Their quads are laid out here, outside the timing.
@@ -441,17 +468,7 @@ void glFrame(benchmark::State& state, bool withText) {
     const GLfloat s1 = (kWidth - 1.0f) / 1024, t1 = (kHeight - 1.0f) / 512;
     const GLfloat texCoords[] = {s0, t0, s1, t0, s0, t1, s1, t1};
     const TextQuads text;
-    std::vector<double> ns;
-    FrameAllocations allocations;
-    int k = 0;
-    for (auto _ : state) {
-        if (!awaitNewFrame()) {
-            state.SkipWithError("the replay stopped delivering frames");
-            break;
-        }
-        const RecordedFrame& f = s.frames[static_cast<size_t>(k++ % kDistinct)];
-        bench::startCountingAllocations();
-        const Clock::time_point a = Clock::now();
+    timeEachFrame(state, [&](const RecordedFrame& f) {
         glViewport(0, 0, kWidth, kHeight);
         glClearColor(100.0f / 255, 100.0f / 255, 100.0f / 255, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -481,13 +498,7 @@ void glFrame(benchmark::State& state, bool withText) {
         glDisableClientState(GL_VERTEX_ARRAY);
         glDisable(GL_TEXTURE_2D);
         glFinish();
-        const Clock::time_point b = Clock::now();
-        countFrameAllocations(bench::stopCountingAllocations(), allocations);
-        const double t = std::chrono::duration<double, std::nano>(b - a).count();
-        ns.push_back(t);
-        state.SetIterationTime(t * 1e-9);
-    }
-    finish(state, ns, allocations);
+    });
 }
 
 void bareFrame(benchmark::State& state) { glFrame(state, false); }
@@ -497,25 +508,9 @@ void prescribedFrame(benchmark::State& state) { glFrame(state, true); }
 // handle's update converts, what testApp::update analyses, the line that
 // testApp::draw formats. No GL.
 void oursFrame(benchmark::State& state) {
-    Stage& s = stage();
-    if (!s.error.empty()) {
-        state.SkipWithError(s.error.c_str());
-        return;
-    }
-    OursImages& im = s.ours;
-    std::vector<double> ns;
-    FrameAllocations allocations;
+    OursImages& im = stage().ours;
     size_t length = 0;
-    int k = 0;
-    for (auto _ : state) {
-        // The same phase of the worker as the other sides.
-        if (!awaitNewFrame()) {
-            state.SkipWithError("the replay stopped delivering frames");
-            break;
-        }
-        const RecordedFrame& f = s.frames[static_cast<size_t>(k++ % kDistinct)];
-        bench::startCountingAllocations();
-        const Clock::time_point a = Clock::now();
+    timeEachFrame(state, [&](const RecordedFrame& f) {
         ofxKinect::convertFrame(f.raw.data(), im.distance.data(), im.depth.data());
         const zones::BandCounts c = zones::analyseFrame(im.distance.data(), im.mask.data());
         char line[1024];
@@ -524,15 +519,9 @@ void oursFrame(benchmark::State& state) {
         const std::string text(line);
         benchmark::DoNotOptimize(text.data());
         benchmark::ClobberMemory();
-        const Clock::time_point b = Clock::now();
-        countFrameAllocations(bench::stopCountingAllocations(), allocations);
         length += text.size();
-        const double t = std::chrono::duration<double, std::nano>(b - a).count();
-        ns.push_back(t);
-        state.SetIterationTime(t * 1e-9);
-    }
+    });
     benchmark::DoNotOptimize(length);
-    finish(state, ns, allocations);
 }
 
 double largest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
